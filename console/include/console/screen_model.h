@@ -1,0 +1,32 @@
+// The screen as a value: 2,000 cells in reading order, a cursor and the current
+// attribute, with the operations that change it. No I/O happens here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace console {
+
+struct ScreenModel {
+    std::array<Cell, kCellCount> cells{};  // index = (row - 1) * 80 + (column - 1)
+    int cursor = 0;                         // cell index of the cursor, 0-1999
+    Attribute attribute = 0x07;
+
+    const Cell& At(int x, int y) const { return cells[(y - 1) * kColumns + (x - 1)]; }
+    int CursorColumn() const { return cursor % kColumns + 1; }
+    int CursorRow() const { return cursor / kColumns + 1; }
+    friend bool operator==(const ScreenModel&, const ScreenModel&) = default;
+};
+
+void ModelSetForeground(ScreenModel& m, std::uint8_t fg);
+void ModelSetBackground(ScreenModel& m, std::uint8_t bg);
+void ModelClearScreen(ScreenModel& m);
+void ModelMoveCursor(ScreenModel& m, std::uint8_t x, std::uint8_t y);
+void ModelWriteText(ScreenModel& m, std::string_view s);
+void ModelNewLine(ScreenModel& m);  // column 1 of the next row, scrolling at the bottom
+void ModelPutCell(ScreenModel& m, std::uint8_t x, std::uint8_t y, Cell cell);
+
+}  // namespace console

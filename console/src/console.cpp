@@ -1,0 +1,238 @@
+// The console operations: each changes the screen model, then tells the output in
+// use (terminal, plain text or none) what it needs to know.
+#include "console/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "console/headless.h"
+#include "console_core.h"
+#include "keyboard.h"
+#include "plain_output.h"
+#include "restore_stack.h"
+#include "signals.h"
+#include "speaker.h"
+#include "terminal_output.h"
+
+namespace console {
+namespace {
+
+enum class Output { Headless, Terminal, Plain };
+
+struct ConsoleState {
+    ScreenModel model;
+    Output output = Output::Headless;
+    PlainLog plain;
+    std::vector<headless::SpeakerEvent> speakerLog;
+};
+
+ConsoleState state;
+
+bool Plain() { return state.output == Output::Plain; }
+
+void NotePlainCursor(bool newLine) {
+    PlainCursor(state.plain, state.model.CursorColumn(), state.model.CursorRow(), newLine);
+}
+
+// Text output goes character by character in plain mode, so that every wrap and
+// scroll ends a log line exactly where the screen's line ended.
+void WriteTextUnchecked(std::string_view s) {
+    if (!Plain()) {
+        ModelWriteText(state.model, s);
+        return;
+    }
+    for (char c : s) {
+        int before = state.model.cursor;
+        PlainCharacter(state.plain, state.model.CursorColumn(), state.model.CursorRow(),
+                       static_cast<std::uint8_t>(c));
+        ModelWriteText(state.model, std::string_view(&c, 1));
+        if (state.model.cursor <= before || state.model.cursor % kColumns == 0) NotePlainCursor(true);
+    }
+}
+
+void NewLineUnchecked() {
+    ModelNewLine(state.model);
+    if (Plain()) NotePlainCursor(true);
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the reader is gone; nothing more can be shown
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void RecordSpeaker(headless::SpeakerEvent::Kind kind, unsigned value) {
+    state.speakerLog.push_back({kind, value, state.model});
+}
+
+}  // namespace
+
+// --- Core hooks ---------------------------------------------------------------
+
+namespace core {
+
+ScreenModel& Model() { return state.model; }
+bool Headless() { return state.output == Output::Headless; }
+
+void PresentNow() {
+    switch (state.output) {
+        case Output::Headless:
+            break;
+        case Output::Terminal:
+            terminal_output::Present(state.model);
+            break;
+        case Output::Plain:
+            if (keyboard::Interactive()) PlainShowPartialLine(state.plain);
+            WriteAll(STDOUT_FILENO, state.plain.pending);
+            state.plain.pending.clear();
+            break;
+    }
+}
+
+void CheckBreak() {
+    if (signals::TakeBreak()) Break();
+}
+
+void Break() {
+    if (Plain()) {
+        PlainWholeLine(state.plain, "^C", "\n");
+    } else {
+        WriteTextUnchecked("^C");
+        NewLineUnchecked();
+    }
+    EndProgram(255);
+}
+
+void CheckTermination() {
+    int sig = signals::PendingTermination();
+    if (sig == 0) return;
+    PresentNow();
+    if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    restore_stack::RunAll();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+}  // namespace core
+
+// --- Lifecycle ----------------------------------------------------------------
+
+void StartConsole(Keyboard keyboard) {
+    state = ConsoleState{};
+    signals::Install();
+    state.output = terminal_output::Open() ? Output::Terminal : Output::Plain;
+    speaker::Open(state.output == Output::Terminal);
+    keyboard::Open(keyboard == Keyboard::Read);
+}
+
+void EndProgram(int status) {
+    if (core::Headless()) throw headless::ProgramEnd{status};
+    speaker::Silence();
+    if (Plain()) PlainEndLine(state.plain);
+    core::PresentNow();
+    if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    restore_stack::RunAll();
+    std::exit(status);
+}
+
+namespace headless {
+
+void Start(std::string_view keys) {
+    state = ConsoleState{};
+    keyboard::StartHeadless();
+    AddKeys(keys);
+}
+
+void AddKeys(std::string_view bytes) { keyboard::AddHeadlessBurst(bytes); }
+const ScreenModel& Screen() { return state.model; }
+const std::vector<SpeakerEvent>& SpeakerLog() { return state.speakerLog; }
+
+}  // namespace headless
+
+// --- Screen -------------------------------------------------------------------
+
+void SetForeground(std::uint8_t fg) { ModelSetForeground(state.model, fg); }
+void SetBackground(std::uint8_t bg) { ModelSetBackground(state.model, bg); }
+
+void ClearScreen() {
+    ModelClearScreen(state.model);
+    if (Plain()) NotePlainCursor(true);
+}
+
+void MoveCursor(std::uint8_t x, std::uint8_t y) {
+    ModelMoveCursor(state.model, x, y);
+    if (Plain()) NotePlainCursor(false);
+}
+
+void WriteText(std::string_view s) {
+    core::CheckBreak();
+    WriteTextUnchecked(s);
+}
+
+void WriteLine(std::string_view s) {
+    core::CheckBreak();
+    WriteTextUnchecked(s);
+    NewLineUnchecked();
+}
+
+void PutCell(std::uint8_t x, std::uint8_t y, Cell cell) { ModelPutCell(state.model, x, y, cell); }
+
+void WriteReport(std::string_view line) {
+    if (Plain()) {
+        ModelWriteText(state.model, line);
+        ModelNewLine(state.model);
+        PlainWholeLine(state.plain, line, "\r\n");
+        return;
+    }
+    WriteTextUnchecked(line);
+    NewLineUnchecked();
+}
+
+// --- Speaker ------------------------------------------------------------------
+
+void Tone(unsigned hz) {
+    if (hz <= 18) return;
+    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Tone, hz);
+    core::PresentNow();
+    speaker::Tone(hz);
+}
+
+void Pause(unsigned ms) {
+    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Pause, ms);
+    core::PresentNow();
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    until.tv_sec += ms / 1000;
+    until.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
+    if (until.tv_nsec >= 1'000'000'000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1'000'000'000L;
+    }
+    // An absolute deadline keeps the full wait however often a signal interrupts it.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+        core::CheckTermination();
+        if (state.output == Output::Terminal) terminal_output::Present(state.model);
+    }
+}
+
+void Silence() {
+    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Silence, 0);
+    speaker::Silence();
+}
+
+void Beep(unsigned hz, unsigned ms) {
+    Tone(hz);
+    Pause(ms);
+    Silence();
+}
+
+}  // namespace console

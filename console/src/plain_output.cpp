@@ -1,0 +1,87 @@
+#include "plain_output.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// The line's text: what was written, up to the cursor or the last character that
+// is not blank, whichever is further right. Blanks that an erase left behind the
+// cursor are not part of the line.
+int LineEnd(const PlainLog& log) {
+    int end = std::clamp(log.cursor, log.from, log.high + 1);
+    for (int col = log.high; col >= end; --col) {
+        if (log.text[col - 1] != 0x20) return col + 1;
+    }
+    return end;
+}
+
+void Append(PlainLog& log, int from, int to) {
+    for (int col = from; col < to; ++col) AppendGlyphUtf8(log.pending, log.text[col - 1]);
+}
+
+void StartLine(PlainLog& log, int y) {
+    log.row = y;
+    log.from = 81;
+    log.high = 0;
+    log.shown = 0;
+    log.text.fill(0x20);
+}
+
+}  // namespace
+
+void PlainCharacter(PlainLog& log, int x, int y, std::uint8_t byte) {
+    if (y != log.row) {
+        PlainEndLine(log);
+        StartLine(log, y);
+    }
+    if (log.shown > 0 && x < log.shown) {
+        // Text already sent is being written over (an erase at a prompt while the
+        // output goes to a file): step back over it the way a terminal would.
+        for (int col = log.shown; col > x; --col) log.pending += "\b \b";
+        log.shown = x;
+    }
+    log.text[x - 1] = byte;
+    log.from = std::min(log.from, x);
+    log.high = std::max(log.high, x);
+    log.cursor = x + 1;
+}
+
+void PlainCursor(PlainLog& log, int x, int y, bool newLine) {
+    if (newLine || y != log.row) {
+        PlainEndLine(log);
+        StartLine(log, y);
+    }
+    log.cursor = x;
+}
+
+void PlainWholeLine(PlainLog& log, std::string_view text, std::string_view end) {
+    PlainEndLine(log);
+    log.row = 0;
+    for (char c : text) AppendGlyphUtf8(log.pending, static_cast<std::uint8_t>(c));
+    log.pending += end;
+}
+
+void PlainShowPartialLine(PlainLog& log) {
+    if (log.row == 0 || log.high == 0) return;
+    int end = LineEnd(log);
+    int start = log.shown > 0 ? log.shown : log.from;
+    if (end > start) Append(log, start, end);
+    log.shown = std::max(end, start);
+}
+
+void PlainEndLine(PlainLog& log) {
+    if (log.row != 0 && log.high > 0) {
+        int end = LineEnd(log);
+        int start = log.shown > 0 ? log.shown : log.from;
+        if (end > start) Append(log, start, end);
+        log.pending += "\n";
+    }
+    log.row = 0;
+    log.high = 0;
+    log.shown = 0;
+}
+
+}  // namespace console

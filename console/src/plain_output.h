@@ -1,0 +1,35 @@
+// Plain text output, for when standard output is not a terminal: the text the
+// program writes comes out as UTF-8 lines in the order written, with no escape
+// sequences. Direct cell output and screen clears print nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace console {
+
+struct PlainLog {
+    int row = 0;                             // screen row of the line being written, 0 = none
+    std::array<std::uint8_t, 80> text{};     // its characters by column
+    int from = 80, high = 0;                 // columns [from, high) hold written text
+    int cursor = 0;                          // the cursor's column on that row
+    int shown = 0;                           // columns before this were sent as a partial line
+    std::string pending;                     // bytes not yet sent
+};
+
+// A text character `byte` is written at column x (1-80) of row y.
+void PlainCharacter(PlainLog& log, int x, int y, std::uint8_t byte);
+// The cursor now stands at column x of row y; `newLine` when the text went on to a
+// fresh line even if the row number stayed (a scroll at the bottom, a clear).
+void PlainCursor(PlainLog& log, int x, int y, bool newLine);
+// A whole line of its own, ended exactly by `end` ("\n", or "\r\n" for a report).
+void PlainWholeLine(PlainLog& log, std::string_view text, std::string_view end);
+// Moves the unfinished line into `pending` as far as it is written, so that a user
+// waiting at a prompt sees it.
+void PlainShowPartialLine(PlainLog& log);
+// Ends the unfinished line, if it holds text.
+void PlainEndLine(PlainLog& log);
+
+}  // namespace console

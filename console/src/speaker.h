@@ -1,0 +1,11 @@
+// The speaker: a Linux virtual console's tone generator where the console allows
+// it, else the terminal's bell, and silence in plain output.
+#pragma once
+
+namespace console::speaker {
+
+void Open(bool terminal);
+void Tone(unsigned hz);
+void Silence();
+
+}  // namespace console::speaker
