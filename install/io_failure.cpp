@@ -1,0 +1,1 @@
+// Placeholder: the installer flow lands here.
