@@ -1,0 +1,103 @@
+// Runs a real program in a real pseudo-terminal and reads its screen back
+// through libvterm, so end-to-end tests see what an operator would see.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pty_terminal {
+
+using namespace std::chrono_literals;
+
+struct Options {
+    std::vector<std::string> argv;  // argv[0] is a path; run with execve (no shell, no PATH search)
+    std::string cwd;                // empty: inherit
+    int rows = 25, columns = 80;
+    // NAME=VALUE adds or overrides a variable of the inherited environment;
+    // a bare NAME removes it. TERM=xterm-256color unless overridden here.
+    std::vector<std::string> env;
+};
+
+struct CellView {
+    std::string text;  // the cell's character as UTF-8 ("" for an empty cell; treat as blank)
+    // Palette index 0-255 when the color was set by index (SGR 30-37, 40-47,
+    // 90-97, 100-107, 38;5;N), -1 for the default or a direct RGB color.
+    // Bold (SGR 1) does not brighten the index: "1;31" is fg 1 with bold.
+    int fg = -1, bg = -1;
+    std::uint32_t fg_rgb = 0, bg_rgb = 0;  // 0xRRGGBB through the emulator's palette, always filled
+    bool fg_default = false, bg_default = false;
+    bool blink = false, bold = false, reverse = false;
+};
+
+// One program in one pseudo-terminal. Destruction kills and reaps the
+// program if it still runs and closes every descriptor.
+class Session {
+public:
+    // Opens a pty of the given size, makes it the controlling terminal of a
+    // new session and runs the program there. Throws std::runtime_error if
+    // the pty cannot be set up or the program cannot be executed.
+    static Session Start(const Options& options);
+
+    Session(Session&&) noexcept;
+    Session& operator=(Session&&) noexcept;
+    ~Session();
+
+    // Writes to the program's input; keeps reading its output meanwhile so a
+    // program that echoes cannot deadlock us. Throws if the input stays full.
+    void Send(std::string_view bytes);
+
+    // Feeds output into the emulator until `done` holds or `timeout` passes.
+    bool WaitUntil(const std::function<bool(const Session&)>& done,
+                   std::chrono::milliseconds timeout = 10s);
+    // The text on any one row of the screen.
+    bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout = 10s);
+    // Feeds output until none arrives for `quiet` (or `limit` passes).
+    void Settle(std::chrono::milliseconds quiet = 200ms, std::chrono::milliseconds limit = 10s);
+    // Exit status, or 128 + signal number; nullopt if still running at the
+    // timeout. Once it returns a status, every byte the program wrote before
+    // ending has been fed to the emulator.
+    std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10s);
+
+    CellView Cell(int column, int row) const;  // 1-based; throws std::out_of_range
+    std::string RowText(int row) const;        // UTF-8, empty cells as blanks, full width
+    std::string ScreenText() const;            // every row, each ended by '\n'
+    int CursorColumn() const;                  // 1-based
+    int CursorRow() const;                     // 1-based
+    bool CursorVisible() const;
+    int Rows() const;
+    int Columns() const;
+
+    const std::string& Output() const;  // every byte the program wrote
+    int BellCount() const;              // BEL characters the emulator acted on
+
+    // Sets the pty's window size (the kernel sends SIGWINCH to the
+    // foreground process group) and resizes the emulator.
+    void Resize(int rows, int columns);
+    // Closes the master side: the kernel hangs up the program's terminal
+    // (SIGHUP). Screen contents stay readable; nothing more is read.
+    void CloseTerminal();
+    void Signal(int signal_number);
+    pid_t Pid() const;
+
+    // What `stty -g` prints for the pty now (no trailing newline); "" after
+    // CloseTerminal.
+    std::string TerminalSettings() const;
+    // The same, recorded just before the program was started.
+    const std::string& InitialTerminalSettings() const;
+
+    struct Impl;
+
+private:
+    explicit Session(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pty_terminal

@@ -1,0 +1,135 @@
+#include "pty_terminal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using pty_terminal::Session;
+
+Session Shell(const std::string& script) {
+    pty_terminal::Options options;
+    options.argv = {"/bin/sh", "-c", script};
+    return Session::Start(options);
+}
+
+TEST(PtyTerminal, ColoredTextLandsInItsCellsWithPaletteIndexes) {
+    // No waiting for the text: WaitExit alone must leave all output on screen.
+    Session s = Shell(R"(printf '\033[2;3H\033[31mA\033[94mB\033[44mC\033[5mD\033[0mE')");
+    ASSERT_EQ(s.WaitExit(), 0) << s.ScreenText();
+
+    struct Expected {
+        int column;
+        const char* text;
+        int fg, bg;
+        bool blink;
+    };
+    for (const Expected& e : {Expected{3, "A", 1, -1, false}, Expected{4, "B", 12, -1, false},
+                              Expected{5, "C", 12, 4, false}, Expected{6, "D", 12, 4, true},
+                              Expected{7, "E", -1, -1, false}}) {
+        pty_terminal::CellView cell = s.Cell(e.column, 2);
+        EXPECT_EQ(cell.text, e.text) << "column " << e.column;
+        EXPECT_EQ(cell.fg, e.fg) << "column " << e.column;
+        EXPECT_EQ(cell.bg, e.bg) << "column " << e.column;
+        EXPECT_EQ(cell.blink, e.blink) << "column " << e.column;
+        EXPECT_EQ(cell.fg_default, e.fg < 0) << "column " << e.column;
+        EXPECT_EQ(cell.bg_default, e.bg < 0) << "column " << e.column;
+    }
+    pty_terminal::CellView red = s.Cell(3, 2);
+    EXPECT_GT(red.fg_rgb >> 16, red.fg_rgb & 0xFF) << std::hex << red.fg_rgb;
+    EXPECT_NE(s.Cell(5, 2).bg_rgb, s.Cell(7, 2).bg_rgb);
+
+    EXPECT_EQ(s.Cell(1, 1).text, "");
+    EXPECT_EQ(s.RowText(2), "  ABCDE" + std::string(73, ' '));
+    EXPECT_NE(s.Output().find("\033[31mA"), std::string::npos);
+    EXPECT_THROW(s.Cell(81, 1), std::out_of_range);
+}
+
+TEST(PtyTerminal, CursorAndBellsAreTracked) {
+    Session s = Shell(R"(printf '\a\a\033[5;10H\033[?25l'; exit 3)");
+    ASSERT_EQ(s.WaitExit(), 3);
+    EXPECT_EQ(s.CursorColumn(), 10);
+    EXPECT_EQ(s.CursorRow(), 5);
+    EXPECT_FALSE(s.CursorVisible());
+    EXPECT_EQ(s.BellCount(), 2);
+}
+
+TEST(PtyTerminal, ExitStatusIsTheCodeOr128PlusTheSignal) {
+    struct Case {
+        const char* script;
+        int status;
+    };
+    for (const Case& c : {Case{"exit 0", 0}, Case{"exit 7", 7}, Case{"kill -TERM $$", 128 + SIGTERM}}) {
+        Session s = Shell(c.script);
+        EXPECT_EQ(s.WaitExit(), c.status) << c.script;
+    }
+    Session running = Shell("sleep 30");
+    EXPECT_EQ(running.WaitExit(std::chrono::milliseconds(50)), std::nullopt);
+    running.Signal(SIGKILL);
+    EXPECT_EQ(running.WaitExit(), 128 + SIGKILL);
+}
+
+TEST(PtyTerminal, InputReachesTheProgramThroughTheTerminal) {
+    Session s = Shell(R"(read line; echo "got:$line")");
+    s.Send("hello\r");
+    ASSERT_TRUE(s.WaitForText("got:hello")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(1).substr(0, 5), "hello");  // echoed by the line discipline
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST(PtyTerminal, EnvironmentAndDirectoryArePassedOn) {
+    std::string dir = "/";  // not where the tests run
+    pty_terminal::Options options;
+    options.argv = {"/bin/sh", "-c", R"sh(printf '%s|%s|%s|%s' "$TERM" "$ADDED" "${HOME-unset}" "$(pwd)")sh"};
+    options.cwd = dir;
+    options.env = {"ADDED=yes", "HOME"};
+    Session s = Session::Start(options);
+    ASSERT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(s.Output(), "xterm-256color|yes|unset|" + dir);
+}
+
+TEST(PtyTerminal, StartThrowsWhenTheProgramCannotRun) {
+    pty_terminal::Options options;
+    options.argv = {"/nonexistent/program"};
+    EXPECT_THROW(Session::Start(options), std::system_error);
+    options.argv = {"/bin/true"};
+    options.cwd = "/nonexistent/directory";
+    EXPECT_THROW(Session::Start(options), std::system_error);
+}
+
+TEST(PtyTerminal, TerminalSettingsShowWhatTheProgramLeftBehind) {
+    struct Case {
+        const char* script;
+        bool changes_settings;
+    };
+    for (const Case& c : {Case{"true", false}, Case{"stty -echo", true}}) {
+        Session s = Shell(c.script);
+        ASSERT_EQ(s.WaitExit(), 0) << c.script;
+        ASSERT_FALSE(s.InitialTerminalSettings().empty());
+        EXPECT_EQ(s.TerminalSettings() != s.InitialTerminalSettings(), c.changes_settings)
+            << c.script << "\nbefore: " << s.InitialTerminalSettings()
+            << "\nafter:  " << s.TerminalSettings();
+    }
+}
+
+TEST(PtyTerminal, ResizeSendsSigwinchAndResizesTheScreen) {
+    Session s = Shell("trap 'stty size' WINCH; echo ready; while :; do sleep 0.05; done");
+    ASSERT_TRUE(s.WaitForText("ready"));
+    s.Resize(30, 100);
+    EXPECT_TRUE(s.WaitForText("30 100")) << s.ScreenText();
+    EXPECT_EQ(s.Rows(), 30);
+    EXPECT_EQ(s.RowText(30).size(), 100u);
+}
+
+TEST(PtyTerminal, CloseTerminalHangsUpTheProgram) {
+    Session s = Shell("echo ready; while :; do sleep 0.05; done");
+    ASSERT_TRUE(s.WaitForText("ready"));
+    s.CloseTerminal();
+    EXPECT_EQ(s.WaitExit(), 128 + SIGHUP);
+    EXPECT_NE(s.RowText(1).find("ready"), std::string::npos);  // the last screen stays readable
+}
+
+}  // namespace
