@@ -1,0 +1,197 @@
+// The installer from start to end on the headless console, writing to the real
+// file system in a fresh current directory.
+#include "installer_flow.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/headless.h"
+#include "temporary_directory.h"
+
+namespace installer {
+namespace {
+
+using console::headless::ProgramEnd;
+using console::headless::SpeakerEvent;
+using installer_test::ListDirectory;
+using installer_test::ReadFile;
+using installer_test::WriteFile;
+
+constexpr std::string_view kExampleKeys = "1\re\rB\r7\r0;1;31\rExample\r";
+constexpr std::string_view kExampleFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
+
+const std::vector<std::string> kLabels = {
+    "Border Color      : ", "Date/Number Color : ", "Subject Color     : ",
+    "Text Color        : ", "Prompt Color      : ", "CR Prompt         : ",
+};
+
+// Runs the whole installer on `keys` and gives its exit status.
+int RunInstallerWith(std::string_view keys) {
+    console::headless::Start(keys);
+    try {
+        RunInstaller();
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    }
+}
+
+const console::ScreenModel& Screen() { return console::headless::Screen(); }
+
+std::string Text(const console::ScreenModel& screen, int x, int y, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(screen.At(x + i, y).character);
+    return text;
+}
+
+// The cells from x on row y that do not carry `attribute`, as "column:attribute".
+std::string CellsNotIn(const console::ScreenModel& screen, int x, int y, int length, int attribute) {
+    std::string wrong;
+    for (int i = 0; i < length; ++i) {
+        int a = screen.At(x + i, y).attribute;
+        if (a != attribute) wrong += std::to_string(x + i) + ":" + std::to_string(a) + " ";
+    }
+    return wrong;
+}
+
+bool SignalBlocked(int sig) {
+    sigset_t current;
+    sigprocmask(SIG_BLOCK, nullptr, &current);
+    return sigismember(&current, sig) == 1;
+}
+
+using InstallerFlow = installer_test::InTemporaryDirectory;
+
+TEST_F(InstallerFlow, ExampleAnswersEndOnTheCompletionScreenAfterTheTone) {
+    ASSERT_EQ(RunInstallerWith(kExampleKeys), 0);
+
+    EXPECT_EQ(ReadFile("TALVN.CFG"), kExampleFile);
+    EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"});
+
+    const std::string complete = "Installation Complete...";
+    for (int y = 1; y <= console::kRows; ++y) {
+        for (int x = 1; x <= console::kColumns; ++x) {
+            const console::Cell cell = Screen().At(x, y);
+            bool text = y == 1 && x <= static_cast<int>(complete.size());
+            ASSERT_EQ(cell.character, text ? complete[x - 1] : ' ') << "column " << x << " row " << y;
+            ASSERT_EQ(cell.attribute, text ? 0x0A : 0x0B) << "column " << x << " row " << y;
+        }
+    }
+    EXPECT_EQ(Screen().CursorColumn(), 25);
+    EXPECT_EQ(Screen().CursorRow(), 1);
+    EXPECT_EQ(Screen().attribute, 0x0A);
+
+    const auto& log = console::headless::SpeakerLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].kind, SpeakerEvent::Kind::Tone);
+    EXPECT_EQ(log[0].value, 780u);
+    EXPECT_EQ(log[1].kind, SpeakerEvent::Kind::Pause);
+    EXPECT_EQ(log[1].value, 90u);
+    EXPECT_EQ(log[2].kind, SpeakerEvent::Kind::Silence);
+    // The tone sounds on the cleared screen, before the text is written.
+    EXPECT_EQ(Text(log[0].screen, 1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(CellsNotIn(log[0].screen, 1, 1, 80, 0x0B), "");
+
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) EXPECT_FALSE(SignalBlocked(sig)) << "signal " << sig;
+}
+
+TEST_F(InstallerFlow, FileHoldsTheAnswersMappedWhereAKeyWasTyped) {
+    const std::string longAnswer = "This answer runs on past the right edge of the screen";
+    const struct {
+        std::string keys;
+        std::string file;
+    } cases[] = {
+        {std::string(kExampleKeys), std::string(kExampleFile)},
+        {"\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        {"a\r8\rF\rG\r 1\r1\r", "0;1;32\r\n0;1;30\r\n0;1;37\r\nG\r\n 1\r\n1\r\n"},
+        {"0\r10\r1 \rf\r0;1;31\rB\r", "0\r\n10\r\n1 \r\n0;1;37\r\n0;1;31\r\nB\r\n"},
+        {longAnswer + "\r\r\r\r\r" + longAnswer + "\r",
+         longAnswer + "\r\n\r\n\r\n\r\n\r\n" + longAnswer + "\r\n"},
+        {std::string(126, 'x') + "\r\r\r\r\r\xB1\xDB\r",
+         std::string(126, 'x') + "\r\n\r\n\r\n\r\n\r\n\xB1\xDB\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunInstallerWith(c.keys), 0) << c.keys;
+        EXPECT_EQ(ReadFile("TALVN.CFG"), c.file) << c.keys;
+    }
+}
+
+// A directory named TALVN.CFG refuses the file step, so the prompt screen stays up
+// for inspection, with the run-time error report below the last answer.
+TEST_F(InstallerFlow, LabelsAndAnswersStandAtTheirCellsInTheirColors) {
+    std::filesystem::create_directory("TALVN.CFG");
+    const std::vector<std::string> typed = {"1", "e", "B", "7", "0;1;31", "Example"};
+
+    ASSERT_EQ(RunInstallerWith(kExampleKeys), 5);
+
+    for (int i = 0; i < 6; ++i) {
+        const int row = 6 + i;
+        const int answerLength = static_cast<int>(typed[i].size());
+        EXPECT_EQ(Text(Screen(), 24, row, 20), kLabels[i]) << "row " << row;
+        EXPECT_EQ(CellsNotIn(Screen(), 24, row, 20, 0x03), "") << "row " << row;
+        EXPECT_EQ(Text(Screen(), 44, row, answerLength + 1), typed[i] + " ") << "row " << row;
+        EXPECT_EQ(CellsNotIn(Screen(), 44, row, answerLength, 0x0B), "") << "row " << row;
+    }
+    EXPECT_EQ(Text(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
+    EXPECT_EQ(CellsNotIn(Screen(), 1, 12, 31, 0x0B), "");
+    EXPECT_EQ(Screen().CursorRow(), 13);
+    EXPECT_EQ(Screen().CursorColumn(), 1);
+    EXPECT_TRUE(console::headless::SpeakerLog().empty());
+    EXPECT_TRUE(std::filesystem::is_directory("TALVN.CFG"));
+    EXPECT_TRUE(std::filesystem::is_empty("TALVN.CFG"));
+}
+
+TEST_F(InstallerFlow, LongAnswerWrapsAndTheNextLabelOverwritesItsRow) {
+    std::filesystem::create_directory("TALVN.CFG");
+    const std::string forty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
+
+    ASSERT_EQ(RunInstallerWith(forty + "\r2\r3\r4\r5\r6\r"), 5);
+
+    EXPECT_EQ(Text(Screen(), 44, 6, 37), forty.substr(0, 37));
+    EXPECT_EQ(Text(Screen(), 1, 7, 3), forty.substr(37));
+    EXPECT_EQ(CellsNotIn(Screen(), 1, 7, 3, 0x0B), "");
+    EXPECT_EQ(Text(Screen(), 24, 7, 22), kLabels[1] + "2 ");
+    EXPECT_EQ(CellsNotIn(Screen(), 24, 7, 20, 0x03), "");
+    EXPECT_EQ(Text(Screen(), 24, 8, 21), kLabels[2] + "3");
+}
+
+TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
+    std::filesystem::create_directory("TALVN.CFG");
+    // Ctrl-F at the first prompt finds nothing; at the second it brings back "B",
+    // not the "0;1;36" it was stored as.
+    ASSERT_EQ(RunInstallerWith("\x06" "B\r\x06\r3\r4\r5\r6\r"), 5);
+
+    EXPECT_EQ(Text(Screen(), 44, 6, 7), "B      ");
+    EXPECT_EQ(Text(Screen(), 44, 7, 7), "B      ");
+}
+
+TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {
+    const struct {
+        std::string keys;
+        int status;
+        std::string shown;  // at the cursor where the prompt waited
+        int x, y;
+    } cases[] = {
+        {"", 100, "Runtime error 100 at 0010:0001.", 44, 6},
+        {"1\r2\r3\r4\r5\r", 100, "Runtime error 100 at 0010:0006.", 44, 11},
+        {"1\r\x03", 255, "^C", 44, 7},
+        {"1\r2\r3\r4\r5\rabc\x03", 255, "^C", 47, 11},
+    };
+    for (const auto& c : cases) {
+        WriteFile("TALVN.CFG", "old settings\r\n");
+        EXPECT_EQ(RunInstallerWith(c.keys), c.status) << c.keys;
+        EXPECT_EQ(Text(Screen(), c.x, c.y, static_cast<int>(c.shown.size())), c.shown) << c.keys;
+        EXPECT_EQ(Screen().CursorRow(), c.y + 1) << c.keys;
+        EXPECT_EQ(Screen().CursorColumn(), 1) << c.keys;
+        EXPECT_EQ(ReadFile("TALVN.CFG"), "old settings\r\n") << c.keys;
+        EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"}) << c.keys;
+        EXPECT_TRUE(console::headless::SpeakerLog().empty()) << c.keys;
+    }
+}
+
+}  // namespace
+}  // namespace installer

@@ -1,0 +1,175 @@
+// The real install program with its answers piped in: as a script runs it, as an
+// ordinary user where file permissions matter, and on a disk that is full.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell_command.h"
+#include "temporary_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installer_test::CommandResult;
+using installer_test::ListDirectory;
+using installer_test::ReadFile;
+using installer_test::RunCommand;
+using installer_test::ShellQuoted;
+using installer_test::TemporaryDirectory;
+using installer_test::WriteFile;
+
+const std::string kProgram = INSTALL_PROGRAM;
+const std::string kExampleAnswers = "1\ne\nB\n7\n0;1;31\nExample\n";
+const std::string kExampleFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
+const std::string kOldFile = "old settings\r\n";
+
+std::string In(const fs::path& directory, const std::string& command) {
+    return "cd " + ShellQuoted(directory.string()) + " && " + command;
+}
+
+TEST(InstallProgram, PipedAnswersWriteTheFileAsPlainText) {
+    const struct {
+        std::string answers;
+        int status;
+        std::string shown;  // somewhere in the output
+        std::optional<std::string> file;
+    } cases[] = {
+        {kExampleAnswers, 0, "Installation Complete...", kExampleFile},
+        {"1\ne\nB\n7\n0;1;31\n", 100, "Runtime error 100 at 0010:0006.\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        TemporaryDirectory directory;
+        WriteFile(directory.Path() / "answers.txt", c.answers);
+
+        // Arguments are ignored.
+        const std::string command = ShellQuoted(kProgram) + " extra --arguments < answers.txt";
+        CommandResult run = RunCommand(In(directory.Path(), command));
+
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+        if (c.file) {
+            EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), *c.file);
+            EXPECT_EQ(ListDirectory(directory.Path()),
+                      (std::vector<std::string>{"TALVN.CFG", "answers.txt"}));
+        } else {
+            EXPECT_EQ(ListDirectory(directory.Path()), std::vector<std::string>{"answers.txt"});
+        }
+    }
+}
+
+// Root passes every permission check, so these runs drop to the nobody user. The
+// program is copied where that user may run it, beside the answers; the settings
+// file's directory is prepared by each case.
+class AsOrdinaryUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as an ordinary user";
+        if (::access("/usr/bin/setpriv", X_OK) != 0) {
+            GTEST_SKIP() << "needs setpriv to run as an ordinary user";
+        }
+        fs::permissions(root_.Path(), fs::perms(0755));
+        fs::copy_file(kProgram, root_.Path() / "install");
+        fs::permissions(root_.Path() / "install", fs::perms(0755));
+        WriteFile(root_.Path() / "answers.txt", kExampleAnswers);
+        fs::permissions(root_.Path() / "answers.txt", fs::perms(0644));
+        fs::create_directory(Work());
+    }
+
+    fs::path Work() const { return root_.Path() / "work"; }
+
+    CommandResult RunInstall() const {
+        return RunCommand(
+            In(Work(), "setpriv --reuid=65534 --regid=65534 --clear-groups ../install < ../answers.txt"));
+    }
+
+private:
+    TemporaryDirectory root_;
+};
+
+TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
+    const struct {
+        std::string what;
+        std::function<void(const fs::path&)> prepare;
+        int status;
+        std::string shown;
+        std::optional<std::string> file;
+    } cases[] = {
+        {"a read-only file in a directory the user may change",
+         [](const fs::path& work) {
+             fs::permissions(work, fs::perms(0777));
+             WriteFile(work / "TALVN.CFG", kOldFile);
+             fs::permissions(work / "TALVN.CFG", fs::perms(0444));
+         },
+         5, "Runtime error 005 at 0001:0000.\r\n", kOldFile},
+        {"the user's file in a directory the user may not change",
+         [](const fs::path& work) {
+             fs::permissions(work, fs::perms(0755));
+             WriteFile(work / "TALVN.CFG", kOldFile);
+             ASSERT_EQ(::chown((work / "TALVN.CFG").c_str(), 65534, 65534), 0);
+         },
+         0, "Installation Complete...", kExampleFile},
+        {"no file in a directory the user may not change",
+         [](const fs::path& work) { fs::permissions(work, fs::perms(0755)); }, 5,
+         "Runtime error 005 at 0001:0000.\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(Work());
+        fs::create_directory(Work());
+        c.prepare(Work());
+
+        CommandResult run = RunInstall();
+
+        EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.shown), std::string::npos) << c.what << "\n" << run.output;
+        if (c.status != 0) {
+            EXPECT_EQ(run.output.find("Installation Complete"), std::string::npos) << c.what;
+        }
+        if (c.file) {
+            EXPECT_EQ(ReadFile(Work() / "TALVN.CFG"), *c.file) << c.what;
+            EXPECT_EQ(ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"}) << c.what;
+        } else {
+            EXPECT_TRUE(ListDirectory(Work()).empty()) << c.what;
+        }
+    }
+}
+
+// A tiny file system of its own, mounted in a private mount namespace so that
+// nothing outside the test sees it: the old file takes one page, a filler the
+// other, and the new content finds no room.
+TEST(InstallProgram, FullDiskKeepsTheOldFileWhole) {
+    if (RunCommand("unshare -m true 2>/dev/null").status != 0) {
+        GTEST_SKIP() << "cannot make a private mount namespace here (unshare -m needs root)";
+    }
+    TemporaryDirectory directory;
+    const fs::path disk = directory.Path() / "disk";
+    fs::create_directory(disk);
+    WriteFile(directory.Path() / "answers.txt", kExampleAnswers);
+
+    const std::string script =
+        "mount -t tmpfs -o size=8k tmpfs disk 2>/dev/null || exit 77\n"
+        "cd disk\n"
+        "printf 'old settings\\r\\n' > TALVN.CFG\n"
+        "cat /dev/zero > filler 2>/dev/null\n"
+        + ShellQuoted(kProgram) + " < ../answers.txt > ../output\n"
+        "echo $? > ../status\n"
+        "cp TALVN.CFG ../after\n"
+        "LC_ALL=C ls -A > ../listing\n";
+    CommandResult run = RunCommand(In(directory.Path(), "unshare -m sh -c " + ShellQuoted(script)));
+    if (run.status == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(run.status, 0);
+
+    EXPECT_EQ(ReadFile(directory.Path() / "status"), "101\n");
+    const std::string output = ReadFile(directory.Path() / "output");
+    EXPECT_NE(output.find("Runtime error 101 at 0002:0001.\r\n"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(directory.Path() / "after"), kOldFile);
+    EXPECT_EQ(ReadFile(directory.Path() / "listing"), "TALVN.CFG\nfiller\n");
+}
+
+}  // namespace
