@@ -1,7 +1,14 @@
-// Placeholder until the converter lands.
-#include "console/console.h"
+// pervolt FILENAME: installs an ANSI screen file as the news program's news file.
+#include <string_view>
+#include <vector>
 
-int main() {
+#include "console/console.h"
+#include "converter.h"
+
+int main(int argc, char** argv) {
     console::StartConsole(console::Keyboard::None);
-    console::EndProgram(0);
+    // A program may be started with no argv[0] at all.
+    char** first = argc > 0 ? argv + 1 : argv;
+    std::vector<std::string_view> arguments(first, argv + argc);
+    pervolt::RunConverter(arguments);
 }

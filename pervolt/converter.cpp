@@ -1,0 +1,77 @@
+#include "converter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "command_tail.h"
+#include "console/console.h"
+#include "existing_file.h"
+#include "news_file.h"
+#include "rename_no_replace.h"
+
+namespace pervolt {
+namespace {
+
+void ShowBanner() {
+    console::ClearScreen();
+    console::SetForeground(3);
+    console::WriteLine("Conversion Program");
+    console::SetForeground(11);
+    console::WriteLine();
+}
+
+void RefusalTone() { console::Beep(900, 58); }
+
+int Refuse(std::string_view message) {
+    ShowBanner();
+    console::WriteLine(message);
+    RefusalTone();
+    return 0;
+}
+
+std::string RenameFailureReason(int error) {
+    switch (error) {
+        case EXDEV: return "the file is on another file system";
+        case EEXIST: return "a news file is already there";
+        case EACCES:
+        case EPERM: return "no permission to change the directory";
+        default: return std::strerror(error);
+    }
+}
+
+}  // namespace
+
+int Convert(std::span<const std::string_view> arguments) {
+    std::string tail = JoinCommandTail(arguments);
+    std::vector<std::string_view> words = SplitCommandTail(tail);
+    if (words.size() != 1) return Refuse("PERVOLT {Filename} ");
+
+    // The whole name: cut to the old platform's 79-byte path limit it names another file.
+    std::string ansiName(words.front());
+    ExistingFile ansiFile(ansiName);
+    if (!ansiFile.IsOpen()) return Refuse("Ansi File Not Found");
+
+    // Light green from here on: the screens after this point are cleared in it.
+    console::SetForeground(10);
+    std::string newsName(NewsFileName);
+    if (ExistingFile(newsName).IsOpen()) return Refuse("Duplicate File or File Not Found");
+
+    ShowBanner();
+    console::WriteText("Renaming ");
+    console::WriteText(ansiName);
+    console::WriteLine();
+    if (int error = RenameNoReplace(ansiName, newsName); error != 0) {
+        console::WriteLine("Rename failed: " + RenameFailureReason(error));
+        RefusalTone();
+        return 1;
+    }
+    return 0;
+}
+
+void RunConverter(std::span<const std::string_view> arguments) {
+    console::EndProgram(Convert(arguments));
+}
+
+}  // namespace pervolt

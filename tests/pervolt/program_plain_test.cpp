@@ -1,0 +1,58 @@
+// The real program on the real file system with its output on a pipe: the plain
+// text of each outcome's screen, the exit status and the files afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "outcomes.h"
+#include "run_plain.h"
+
+namespace pervolt_test {
+namespace {
+
+class ProgramPlain : public ::testing::TestWithParam<Outcome> {};
+
+// Plain output is the text of the screen line by line, the blank row 2 included.
+std::string PlainText(const Outcome& o) {
+    std::string text = "Conversion Program\n\n";
+    for (const std::string& row : o.rows) text += row + "\n";
+    return text;
+}
+
+TEST_P(ProgramPlain, ShowsTheOutcomeAndLeavesTheFilesRight) {
+    const Outcome& o = GetParam();
+    Scene scene(o);
+    if (scene.skip) GTEST_SKIP() << *scene.skip;
+
+    const PlainRun run = RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board());
+
+    EXPECT_EQ(run.output, PlainText(o));
+    EXPECT_EQ(run.status, o.status);
+    scene.ExpectFilesAfterRun();
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramPlain, ::testing::ValuesIn(Outcomes()),
+                         [](const auto& info) { return info.param.name; });
+
+// The news program finds its file only under exactly these ten bytes.
+TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
+    Outcome renaming;
+    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+    renaming.arguments = {"NEWS.ANS"};
+    Scene scene(renaming);
+
+    ASSERT_EQ(RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board()).status, 0);
+
+    const unsigned char reserved[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF, 0xFF, 0xFF};
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scene.Board())) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], std::string(reinterpret_cast<const char*>(reserved), sizeof reserved));
+}
+
+}  // namespace
+}  // namespace pervolt_test

@@ -1,0 +1,92 @@
+// The real program in a real pseudo-terminal, its screen read back by libvterm:
+// the rows, their colors and the bell of each outcome, and the files afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "outcomes.h"
+#include "pty_terminal.h"
+
+namespace pervolt_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// PC colors as the terminal's palette indexes.
+constexpr int kCyan = 6, kLightCyan = 14, kLightGreen = 10, kBlack = 0;
+
+// `utf8` filled with blanks to the 80 columns RowText gives.
+std::string FullRow(std::string_view utf8) {
+    int glyphs = 0;
+    for (char c : utf8) glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return std::string(utf8) + std::string(static_cast<std::size_t>(80 - glyphs), ' ');
+}
+
+std::string ExpectedScreen(const Outcome& o) {
+    std::string screen = FullRow("Conversion Program") + "\n" + FullRow("") + "\n";
+    for (const std::string& row : o.rows) screen += FullRow(row) + "\n";
+    for (std::size_t row = 3 + o.rows.size(); row <= 25; ++row) screen += FullRow("") + "\n";
+    return screen;
+}
+
+pty_terminal::Session StartIn(const Scene& scene) {
+    return pty_terminal::Session::Start({scene.Command(PERVOLT_PROGRAM), scene.Board(), 25, 80, {}});
+}
+
+class ProgramTerminal : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
+    const Outcome& o = GetParam();
+    Scene scene(o);
+    if (scene.skip) GTEST_SKIP() << *scene.skip;
+
+    pty_terminal::Session session = StartIn(scene);
+    const std::optional<int> status = session.WaitExit(60s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+    EXPECT_EQ(*status, o.status);
+    scene.ExpectFilesAfterRun();
+
+    EXPECT_EQ(session.ScreenText(), ExpectedScreen(o));
+    EXPECT_EQ(session.Cell(1, 1).fg, kCyan);
+    EXPECT_EQ(session.Cell(1, 3).fg, kLightCyan);
+    EXPECT_EQ(session.Cell(1, 3).bg, kBlack);
+    EXPECT_EQ(session.BellCount(), o.tone ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes()),
+                         [](const auto& info) { return info.param.name; });
+
+// The "Renaming " screen cell by cell: text, the foreground of every cell (the
+// cleared ones light green, as the screen was cleared after the first open), the
+// starting black background everywhere, and the cursor left below the message.
+TEST(ProgramTerminal, RenamingScreenCellByCell) {
+    Outcome renaming;
+    renaming.setup = [](const FileTree& t) { t.File("board/News.Ans", "news"); };
+    renaming.arguments = {"News.Ans"};
+    Scene scene(renaming);
+
+    pty_terminal::Session session = StartIn(scene);
+    ASSERT_EQ(session.WaitExit(60s), std::optional<int>(0));
+
+    const std::string rows[25] = {"Conversion Program", "", "Renaming News.Ans"};
+    for (int y = 1; y <= 25; ++y) {
+        for (int x = 1; x <= 80; ++x) {
+            SCOPED_TRACE("column " + std::to_string(x) + ", row " + std::to_string(y));
+            const pty_terminal::CellView cell = session.Cell(x, y);
+            const std::string& row = rows[y - 1];
+            const bool text = static_cast<std::size_t>(x) <= row.size();
+            const std::string want = text ? row.substr(static_cast<std::size_t>(x - 1), 1) : " ";
+            EXPECT_EQ(cell.text.empty() ? " " : cell.text, want);
+            EXPECT_EQ(cell.bg, kBlack);
+            EXPECT_FALSE(cell.blink);
+            EXPECT_EQ(cell.fg, !text ? kLightGreen : y == 1 ? kCyan : kLightCyan);
+        }
+    }
+    EXPECT_EQ(session.CursorRow(), 4);
+    EXPECT_EQ(session.CursorColumn(), 1);
+    EXPECT_EQ(session.BellCount(), 0);
+}
+
+}  // namespace
+}  // namespace pervolt_test

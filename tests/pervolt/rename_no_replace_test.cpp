@@ -1,0 +1,66 @@
+// Both ways of renaming without replacing, on the real file system: the one the
+// converter uses, and the one it falls back on where the file system lacks it.
+#include "rename_no_replace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "file_tree.h"
+
+namespace {
+
+using pervolt_test::FileTree;
+using pervolt_test::List;
+using pervolt_test::Listing;
+
+using RenameFunction = int (*)(const std::string&, const std::string&);
+
+class RenameWithoutReplacing : public ::testing::TestWithParam<RenameFunction> {};
+
+TEST_P(RenameWithoutReplacing, MovesToAFreeName) {
+    FileTree tree;
+    tree.Directory("here");
+    tree.File("there.ans", "news");
+    const Listing before = List(tree.Root());
+
+    EXPECT_EQ(GetParam()(tree.Path("there.ans"), tree.Path("here/NEWS")), 0);
+    EXPECT_EQ(List(tree.Root()), pervolt_test::Renamed(before, "there.ans", "here/NEWS"));
+}
+
+TEST_P(RenameWithoutReplacing, LeavesATakenNameAndTheFileAlone) {
+    FileTree tree;
+    tree.File("a.ans", "new");
+    tree.File("NEWS", "old");
+    const Listing before = List(tree.Root());
+
+    EXPECT_EQ(GetParam()(tree.Path("a.ans"), tree.Path("NEWS")), EEXIST);
+    EXPECT_EQ(List(tree.Root()), before);
+}
+
+TEST_P(RenameWithoutReplacing, RefusesAnotherFileSystem) {
+    FileTree here;
+    struct stat hereStat{}, shmStat{};
+    if (::stat("/dev/shm", &shmStat) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(here.Root().c_str(), &hereStat) != 0 || hereStat.st_dev == shmStat.st_dev) {
+        GTEST_SKIP() << "no /dev/shm on a file system other than that of " << here.Root();
+    }
+    FileTree away("/dev/shm");
+    away.File("a.ans", "far");
+    const Listing beforeHere = List(here.Root());
+    const Listing beforeAway = List(away.Root());
+
+    EXPECT_EQ(GetParam()(away.Path("a.ans"), here.Path("NEWS")), EXDEV);
+    EXPECT_EQ(List(here.Root()), beforeHere);
+    EXPECT_EQ(List(away.Root()), beforeAway);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacing,
+                         ::testing::Values(&pervolt::RenameNoReplace, &pervolt::RenameByLinking),
+                         [](const auto& info) { return info.index == 0 ? "NoReplaceFlag" : "Linking"; });
+
+}  // namespace
