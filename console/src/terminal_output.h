@@ -14,6 +14,9 @@ bool Open();
 // after a resize.
 void Present(const ScreenModel& model);
 
+// Queues the terminal's bell; the next Present sends it, in order with the drawing.
+void Bell();
+
 // The last Present, then the cursor to the start of the line below the lowest row
 // that holds anything, and the terminal's own colors, autowrap and cursor back.
 void Close(const ScreenModel& model);

@@ -1,0 +1,319 @@
+#include "terminal_renderer.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "console/cp437.h"
+
+namespace console::terminal_renderer {
+namespace {
+
+// PC colors run black, blue, green, cyan, red, magenta, brown, gray; ANSI colors
+// run black, red, green, yellow, blue, magenta, cyan, white.
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+    int red, green, blue;
+};
+
+// The VGA text palette: color 6 is brown, not the dark yellow of ANSI terminals.
+constexpr Rgb kVgaPalette[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+constexpr int Foreground(int attribute) { return attribute & 0x0F; }
+constexpr int Background(int attribute) { return (attribute >> 4) & 0x07; }
+constexpr bool Blink(int attribute) { return (attribute & 0x80) != 0; }
+
+bool BlankGlyph(std::uint8_t character) { return Cp437Glyph(character) == U' '; }
+
+// Cells that look the same compare equal: every blank glyph is stored as 0x20.
+Cell Shown(Cell cell) {
+    if (BlankGlyph(cell.character)) cell.character = 0x20;
+    return cell;
+}
+
+void AppendNumber(std::string& out, int n) {
+    char digits[12];
+    auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, end);
+}
+
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+void AppendColor(std::string& out, bool foreground, int color, bool trueColor) {
+    if (trueColor) {
+        const Rgb& rgb = kVgaPalette[color];
+        out += foreground ? "38;2;" : "48;2;";
+        AppendNumber(out, rgb.red);
+        out += ';';
+        AppendNumber(out, rgb.green);
+        out += ';';
+        AppendNumber(out, rgb.blue);
+    } else if (foreground) {
+        // Bright foregrounds by their own numbers: many terminals show bold as bold.
+        AppendNumber(out, (color >= 8 ? 90 : 30) + kAnsiColor[color & 7]);
+    } else {
+        AppendNumber(out, 40 + kAnsiColor[color]);
+    }
+}
+
+void AppendPen(std::string& out, int from, Attribute to, bool trueColor) {
+    out += "\x1b[";
+    bool any = false;
+    auto next = [&] {
+        if (any) out += ';';
+        any = true;
+    };
+    if (from < 0) {
+        // An unknown pen starts from SGR 0, which also clears any bold, underline or
+        // reverse video left behind by whatever ran before; both colors follow.
+        out += '0';
+        any = true;
+        from = ~to & 0x7F;
+    }
+    if (Foreground(from) != Foreground(to)) {
+        next();
+        AppendColor(out, true, Foreground(to), trueColor);
+    }
+    if (Background(from) != Background(to)) {
+        next();
+        AppendColor(out, false, Background(to), trueColor);
+    }
+    if (Blink(from) != Blink(to)) {
+        next();
+        out += Blink(to) ? "5" : "25";
+    }
+    out += 'm';
+}
+
+void SetPen(TerminalView& view, Attribute attribute, std::string& out) {
+    if (view.pen == attribute) return;
+    AppendPen(out, view.pen, attribute, view.trueColor);
+    view.pen = attribute;
+}
+
+// --- Cursor motion --------------------------------------------------------------
+// Positions are 0-based; the sequences take 1-based parameters, a missing one is 1.
+
+int CupCost(int x, int y) {
+    if (x == 0) return y == 0 ? 3 : 3 + Digits(y + 1);
+    return 4 + Digits(y + 1) + Digits(x + 1);
+}
+
+void AppendCup(std::string& out, int x, int y) {
+    out += "\x1b[";
+    if (x > 0 || y > 0) AppendNumber(out, y + 1);
+    if (x > 0) {
+        out += ';';
+        AppendNumber(out, x + 1);
+    }
+    out += 'H';
+}
+
+int ChaCost(int x) { return x == 0 ? 3 : 3 + Digits(x + 1); }
+
+void AppendCha(std::string& out, int x) {
+    out += "\x1b[";
+    if (x > 0) AppendNumber(out, x + 1);
+    out += 'G';
+}
+
+int CufCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+
+void AppendCuf(std::string& out, int n) {
+    out += "\x1b[";
+    if (n > 1) AppendNumber(out, n);
+    out += 'C';
+}
+
+void AppendGlyph(TerminalView& view, int x, int y, std::string& out) {
+    AppendGlyphUtf8(out, view.front[y * kColumns + x].character);
+    // With autowrap off the cursor sticks at the terminal's last column; take
+    // nothing for granted there and position afresh.
+    if (x + 1 < view.columns) {
+        view.cursorX = x + 1;
+    } else {
+        view.cursorX = view.cursorY = -1;
+    }
+}
+
+// Writing the cells between the cursor and the target again costs their glyphs'
+// bytes; worth it only where they are shown already in the pen in use.
+int RewriteCost(const TerminalView& view, int x, int y, int limit) {
+    int cost = 0;
+    for (int col = view.cursorX; col < x; ++col) {
+        const Cell& cell = view.front[y * kColumns + col];
+        if (cell.attribute != view.pen) return limit;
+        cost += GlyphBytes(cell.character);
+        if (cost >= limit) return limit;
+    }
+    return cost;
+}
+
+void MoveTo(TerminalView& view, int x, int y, std::string& out) {
+    if (view.cursorX == x && view.cursorY == y) return;
+    enum class Way { Cup, Cha, Cuf, Rewrite } way = Way::Cup;
+    int cost = CupCost(x, y);
+    if (view.cursorY == y && view.cursorX >= 0) {
+        if (ChaCost(x) < cost) {
+            way = Way::Cha;
+            cost = ChaCost(x);
+        }
+        if (x > view.cursorX) {
+            int gap = x - view.cursorX;
+            if (CufCost(gap) < cost) {
+                way = Way::Cuf;
+                cost = CufCost(gap);
+            }
+            if (view.contentKnown && RewriteCost(view, x, y, cost) < cost) way = Way::Rewrite;
+        }
+    }
+    switch (way) {
+        case Way::Cup: AppendCup(out, x, y); break;
+        case Way::Cha: AppendCha(out, x); break;
+        case Way::Cuf: AppendCuf(out, x - view.cursorX); break;
+        case Way::Rewrite:
+            for (int col = view.cursorX; col < x; ++col) {
+                AppendGlyphUtf8(out, view.front[y * kColumns + col].character);
+            }
+            break;
+    }
+    view.cursorX = x;
+    view.cursorY = y;
+}
+
+int VisibleColumns(const TerminalView& view) { return std::min(view.columns, kColumns); }
+int VisibleRows(const TerminalView& view) { return std::min(view.rows, kRows); }
+
+void SetCursorShown(TerminalView& view, bool shown, std::string& out) {
+    if (view.cursorShown == (shown ? 1 : 0)) return;
+    out += shown ? "\x1b[?25h" : "\x1b[?25l";
+    view.cursorShown = shown ? 1 : 0;
+}
+
+// Draws every visible cell that differs from the front, in reading order, then
+// puts the terminal's cursor where the model's is.
+void AppendChanges(TerminalView& view, const ScreenModel& model, std::string& out) {
+    int columns = VisibleColumns(view);
+    int rows = VisibleRows(view);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            int index = y * kColumns + x;
+            Cell want = Shown(model.cells[index]);
+            if (want == view.front[index]) continue;
+            MoveTo(view, x, y, out);
+            SetPen(view, want.attribute, out);
+            view.front[index] = want;
+            AppendGlyph(view, x, y, out);
+        }
+    }
+    int x = model.cursor % kColumns;
+    int y = model.cursor / kColumns;
+    bool onTerminal = x < columns && y < rows;
+    if (onTerminal) MoveTo(view, x, y, out);
+    SetCursorShown(view, onTerminal, out);
+}
+
+// Clears the terminal in the attribute most of the blank cells have, so that only
+// the rest needs drawing. Terminals differ in whether ED keeps blink: clear in a
+// pen without it.
+void AppendRepaint(TerminalView& view, const ScreenModel& model, std::string& out) {
+    int columns = VisibleColumns(view);
+    int rows = VisibleRows(view);
+    std::array<int, 128> blanks{};
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const Cell& cell = model.cells[y * kColumns + x];
+            if (BlankGlyph(cell.character) && !Blink(cell.attribute)) ++blanks[cell.attribute];
+        }
+    }
+    auto clearIn = static_cast<Attribute>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+    if (blanks[clearIn] == 0) clearIn = model.cells[0].attribute & 0x7F;
+    SetPen(view, clearIn, out);
+    out += "\x1b[2J";
+    view.front.fill(Cell{0x20, clearIn});
+    view.contentKnown = true;
+    AppendChanges(view, model, out);
+}
+
+}  // namespace
+
+TerminalView NewView(int columns, int rows, bool trueColor) {
+    TerminalView view;
+    view.columns = columns;
+    view.rows = rows;
+    view.trueColor = trueColor;
+    return view;
+}
+
+void Resize(TerminalView& view, int columns, int rows) { view = NewView(columns, rows, view.trueColor); }
+
+void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
+    if (!view.autowrapOff) {
+        // The terminal must never wrap or scroll by itself: every cell stays where
+        // it was put, even in the last column of the last row.
+        out += "\x1b[?7l";
+        view.autowrapOff = true;
+    }
+    if (!view.contentKnown) return AppendRepaint(view, model, out);
+
+    std::size_t start = out.size();
+    TerminalView before = view;
+    AppendChanges(view, model, out);
+    // A cleared screen or a scroll changes most cells; clearing and drawing what
+    // is not blank can then be far cheaper than drawing the difference.
+    constexpr std::size_t kWorthComparing = 64;
+    if (out.size() - start <= kWorthComparing) return;
+    std::string repaint;
+    TerminalView repainted = before;
+    AppendRepaint(repainted, model, repaint);
+    if (repaint.size() >= out.size() - start) return;
+    out.resize(start);
+    out += repaint;
+    view = repainted;
+}
+
+void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out) {
+    int columns = VisibleColumns(view);
+    int lowest = -1;  // the lowest visible row holding something other than blanks on black
+    for (int y = VisibleRows(view) - 1; y >= 0 && lowest < 0; --y) {
+        for (int x = 0; x < columns; ++x) {
+            const Cell& cell = model.cells[y * kColumns + x];
+            if (!BlankGlyph(cell.character) || Background(cell.attribute) != 0) {
+                lowest = y;
+                break;
+            }
+        }
+    }
+    // Default colors first, so that a line the terminal scrolls in is plain.
+    out += "\x1b[0m";
+    view.pen = -1;
+    if (lowest + 1 < view.rows) {
+        MoveTo(view, 0, lowest + 1, out);
+    } else {
+        MoveTo(view, 0, view.rows - 1, out);
+        out += '\n';
+        view.contentKnown = false;
+        view.cursorX = view.cursorY = -1;
+    }
+    out += "\x1b[?7h\x1b[?25h";
+    view.autowrapOff = false;
+    view.cursorShown = 1;
+}
+
+std::string SgrChange(int from, Attribute to, bool trueColor) {
+    std::string out;
+    if (from != to) AppendPen(out, from, to, trueColor);
+    return out;
+}
+
+int GlyphBytes(std::uint8_t character) {
+    char32_t c = Cp437Glyph(character);
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+}  // namespace console::terminal_renderer

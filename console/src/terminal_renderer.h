@@ -1,0 +1,51 @@
+// Turns the screen model into the ECMA-48 bytes that bring a terminal up to date
+// with it. No I/O: the terminal is described by what it is known to show (the front
+// buffer, pen, cursor), and every call appends bytes and updates that description.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/screen_model.h"
+
+namespace console::terminal_renderer {
+
+// What the terminal shows, as far as the bytes sent so far tell.
+struct TerminalView {
+    int columns = kColumns;  // the terminal's size; drawing is clipped to it
+    int rows = kRows;
+    bool trueColor = false;  // colors as exact 24-bit VGA values, else SGR 30-37/90-97/40-47
+    bool autowrapOff = false;
+    bool contentKnown = false;  // false: the next update clears the terminal and repaints
+    std::array<Cell, kCellCount> front{};  // the cells shown, blank glyphs stored as 0x20
+    int pen = -1;            // the SGR state as an attribute, -1 unknown
+    int cursorX = -1;        // 0-based position of the terminal's cursor, -1 unknown
+    int cursorY = -1;
+    int cursorShown = -1;    // 1 shown, 0 hidden, -1 unknown
+};
+
+TerminalView NewView(int columns, int rows, bool trueColor);
+
+// The terminal changed size, or lost some output: nothing it shows, nor its pen,
+// cursor or modes, can be relied on any more.
+void Resize(TerminalView& view, int columns, int rows);
+
+// Appends what makes the terminal show `model` within its size, cursor included:
+// only the cells that differ from the front, or a clear and repaint when cheaper.
+void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out);
+
+// Appends what hands the terminal back at the end: the cursor to the start of the
+// line below the lowest row that holds anything, default colors, autowrap on and
+// the cursor shown.
+void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out);
+
+// The terminal's modes back, for when nothing else can be done (a crash).
+inline constexpr std::string_view kRestoreModes = "\x1b[0m\x1b[?7h\x1b[?25h";
+
+// The units the cost of drawing is counted in: the SGR sequence that changes the
+// pen from `from` (-1: unknown) to `to`, and the UTF-8 bytes of a character's glyph.
+std::string SgrChange(int from, Attribute to, bool trueColor);
+int GlyphBytes(std::uint8_t character);
+
+}  // namespace console::terminal_renderer

@@ -1,0 +1,229 @@
+// The console drawing in a real pseudo-terminal: the probe program's screen read
+// back by libvterm must be the model the same drawing makes headless, and every
+// way out must leave the terminal as it was found.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/headless.h"
+#include "probe_screen.h"
+#include "pty_terminal.h"
+
+namespace {
+
+using console::ScreenModel;
+using pty_terminal::Session;
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint32_t kVga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+const ScreenModel& ProbeModel() {
+    static const ScreenModel model = [] {
+        console::headless::Start();
+        probe::DrawProbeScreen();
+        return console::headless::Screen();
+    }();
+    return model;
+}
+
+Session StartProbe(std::string mode, int rows = 25, int columns = 80, bool trueColor = false) {
+    pty_terminal::Options options;
+    options.argv = {TERMINAL_PROBE, std::move(mode)};
+    options.rows = rows;
+    options.columns = columns;
+    options.env = {trueColor ? "COLORTERM=truecolor" : "COLORTERM"};
+    return Session::Start(options);
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) console::AppendGlyphUtf8(out, static_cast<std::uint8_t>(c));
+    return out;
+}
+
+// The first cell where the terminal differs from the model, within what fits the
+// terminal; empty when it shows the model exactly.
+std::string Difference(const Session& s, bool trueColor = false) {
+    const ScreenModel& model = ProbeModel();
+    int columns = std::min(s.Columns(), console::kColumns), rows = std::min(s.Rows(), console::kRows);
+    for (int y = 1; y <= rows; ++y) {
+        for (int x = 1; x <= columns; ++x) {
+            console::Cell want = model.At(x, y);
+            pty_terminal::CellView cell = s.Cell(x, y);
+            int fg = want.attribute & 0x0F, bg = (want.attribute >> 4) & 0x07;
+            std::string glyph = Utf8(std::string(1, static_cast<char>(want.character)));
+            bool colors = trueColor ? cell.fg_rgb == kVga[fg] && cell.bg_rgb == kVga[bg]
+                                    : cell.fg == (fg & 8) + kAnsi[fg & 7] && cell.bg == kAnsi[bg];
+            if ((cell.text.empty() ? " " : cell.text) != glyph || !colors ||
+                cell.blink != ((want.attribute & 0x80) != 0) || cell.bold || cell.reverse) {
+                return "cell " + std::to_string(x) + "," + std::to_string(y) + " shows '" + cell.text +
+                       "' fg " + std::to_string(cell.fg) + " bg " + std::to_string(cell.bg) + ", model has byte " +
+                       std::to_string(want.character) + " attribute " + std::to_string(want.attribute);
+            }
+        }
+    }
+    return "";
+}
+
+bool ShowsModel(const Session& s) { return Difference(s).empty(); }
+
+// Whether `at` lies inside an escape sequence that began before it.
+bool InsideEscapeSequence(std::string_view bytes, std::size_t at) {
+    std::size_t start = bytes.rfind('\x1b', at);
+    if (start == std::string_view::npos) return false;
+    std::size_t end = start + 1;
+    if (end < at && bytes[end] == '[') {
+        ++end;
+        while (end < at && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    }
+    return end >= at;
+}
+
+// The last of the `kinds` sequences in the output, e.g. the last SGR.
+std::string LastOf(const std::string& output, std::string_view prefix, std::string_view finals) {
+    std::string last;
+    for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        std::size_t end = output.find_first_of(finals, at + prefix.size());
+        if (end != std::string::npos) last = output.substr(at, end + 1 - at);
+    }
+    return last;
+}
+
+class ProbeColors : public testing::TestWithParam<bool> {};
+
+TEST_P(ProbeColors, ShowsEveryCellOfTheModelThenRingsTheBell) {
+    bool trueColor = GetParam();
+    Session s = StartProbe("hold", 25, 80, trueColor);
+    ASSERT_TRUE(s.WaitUntil([&](const Session& t) { return Difference(t, trueColor).empty() && t.BellCount() == 1; }))
+        << Difference(s, trueColor) << "\nbells: " << s.BellCount() << "\n" << s.ScreenText();
+    const ScreenModel& model = ProbeModel();
+    EXPECT_EQ(s.CursorColumn(), model.CursorColumn());
+    EXPECT_EQ(s.CursorRow(), model.CursorRow());
+    EXPECT_TRUE(s.CursorVisible());
+
+    // The bell comes after the drawing and outside any escape sequence.
+    const std::string& output = s.Output();
+    std::size_t bell = output.find('\a');
+    EXPECT_GT(bell, output.find(probe::kPrompt.substr(0, 6)));
+    EXPECT_FALSE(InsideEscapeSequence(output, bell));
+    s.Signal(SIGTERM);
+    EXPECT_EQ(s.WaitExit(), 128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, ProbeColors, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TrueColor" : "Ansi16"; });
+
+TEST(ProbeInTerminal, An80x24TerminalShowsRows1To24AndNeverScrolls) {
+    Session s = StartProbe("hold", 24, 80);
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return ShowsModel(t) && t.BellCount() == 1; }))
+        << Difference(s) << "\n" << s.ScreenText();
+    s.Settle();
+    EXPECT_EQ(Difference(s), "");
+    EXPECT_EQ(s.Output().find('\n'), std::string::npos) << "a line feed can scroll the terminal";
+}
+
+TEST(ProbeInTerminal, RepaintsWholeAfterTheTerminalShrinksAndGrows) {
+    Session s = StartProbe("hold");
+    ASSERT_TRUE(s.WaitUntil(ShowsModel)) << Difference(s);
+    s.Resize(12, 50);
+    ASSERT_TRUE(s.WaitUntil(ShowsModel)) << Difference(s) << "\n" << s.ScreenText();
+    s.Resize(30, 100);
+    ASSERT_TRUE(s.WaitUntil(ShowsModel)) << Difference(s) << "\n" << s.ScreenText();
+    for (int y = 1; y <= 30; ++y) {
+        for (int x = y <= 25 ? 81 : 1; x <= 100; ++x) ASSERT_EQ(s.Cell(x, y).text, "") << x << "," << y;
+    }
+}
+
+struct WayOut {
+    const char* mode;
+    int signal;  // sent once the screen is shown, 0 for none
+    int status;
+};
+
+TEST(ProbeInTerminal, EveryWayOutLeavesTheScreenAndGivesTheTerminalBack) {
+    for (WayOut way : {WayOut{"end", 0, 0}, WayOut{"hold", SIGTERM, 128 + SIGTERM},
+                       WayOut{"hold", SIGHUP, 128 + SIGHUP}, WayOut{"hold", SIGQUIT, 128 + SIGQUIT},
+                       WayOut{"crash", 0, 128 + SIGABRT}}) {
+        SCOPED_TRACE(testing::Message() << way.mode << " " << way.signal);
+        Session s = StartProbe(way.mode);
+        if (way.signal != 0) {
+            ASSERT_TRUE(s.WaitUntil([](const Session& t) { return ShowsModel(t) && t.BellCount() == 1; }));
+            s.Signal(way.signal);
+        }
+        ASSERT_EQ(s.WaitExit(), way.status);
+
+        EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
+        EXPECT_EQ(Difference(s), "") << "the screen stands when the program has ended";
+        EXPECT_TRUE(s.CursorVisible());
+        EXPECT_EQ(LastOf(s.Output(), "\x1b[", "m"), "\x1b[0m");
+        EXPECT_EQ(LastOf(s.Output(), "\x1b[?7", "hl"), "\x1b[?7h");
+        if (std::string_view(way.mode) != "crash") {
+            // Row 24 holds the last line of text; row 25 is blank on black.
+            EXPECT_EQ(s.CursorRow(), 25);
+            EXPECT_EQ(s.CursorColumn(), 1);
+        }
+    }
+}
+
+TEST(ProbeInTerminal, KeepsRunningWhenItsTerminalGoesAway) {
+    Session s = StartProbe("outlive");
+    ASSERT_TRUE(s.WaitUntil(ShowsModel)) << Difference(s);
+    s.CloseTerminal();
+    s.Signal(SIGUSR1);
+    EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// Runs the probe with standard output into a pipe; returns what it wrote.
+std::string RunIntoPipe(const char* mode, int& status) {
+    int out[2];
+    if (pipe(out) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    char* argv[] = {const_cast<char*>(TERMINAL_PROBE), const_cast<char*>(mode), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, TERMINAL_PROBE, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
+    close(out[0]);
+    status = -1;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    return text;
+}
+
+TEST(ProbeInPipe, WritesItsTextsAsLinesWithoutEscapeSequences) {
+    int status = 0;
+    std::string text = RunIntoPipe("end", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\a'), std::string::npos);
+    std::string lines = "\n" + text;
+    for (std::string_view line : probe::kProbeLines) {
+        EXPECT_NE(lines.find("\n" + Utf8(line) + "\n"), std::string::npos) << Utf8(line) << "\nin:\n" << text;
+    }
+    EXPECT_TRUE(text.ends_with("\n"));
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// The renderer's bytes fed straight into libvterm: what the emulator shows must be
+// the model, cell for cell, whatever the model holds and however it changed.
+#include "terminal_renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/screen_model.h"
+
+namespace console::terminal_renderer {
+namespace {
+
+// PC color number -> ANSI color number, and the VGA text palette.
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint32_t kVga[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+// A libvterm screen of a given size, fed with bytes as a terminal would be.
+class Emulator {
+public:
+    Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursorVisible = value->boolean;
+            return 1;
+        };
+        callbacks_.sb_pushline = [](int, const VTermScreenCell*, void* self) {
+            ++static_cast<Emulator*>(self)->linesScrolledOff;
+            return 1;
+        };
+        vterm_screen_set_callbacks(screen_, &callbacks_, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell At(int x, int y) const {  // 0-based
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
+        return cell;
+    }
+    char32_t Character(int x, int y) const {
+        char32_t c = At(x, y).chars[0];
+        return c == 0 ? U' ' : c;
+    }
+    VTermPos Cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+
+    bool cursorVisible = true;
+    int linesScrolledOff = 0;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+    VTermScreenCallbacks callbacks_{};
+};
+
+bool ColorIs(const VTermColor& color, int pc, bool foreground, bool trueColor) {
+    if (trueColor) {
+        if (!VTERM_COLOR_IS_RGB(&color)) return false;
+        std::uint32_t rgb = color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
+        return rgb == kVga[pc];
+    }
+    int index = (foreground && pc >= 8 ? 8 : 0) + kAnsi[pc & 7];
+    return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == index;
+}
+
+// Every cell of the model that fits the emulator, with its glyph, colors and blink
+// and nothing else (no bold, no reverse video); the cursor where the model's is.
+testing::AssertionResult Shows(const Emulator& emulator, const ScreenModel& model, bool trueColor,
+                               int columns = kColumns, int rows = kRows) {
+    int visibleColumns = std::min(columns, kColumns), visibleRows = std::min(rows, kRows);
+    for (int y = 0; y < visibleRows; ++y) {
+        for (int x = 0; x < visibleColumns; ++x) {
+            Cell cell = model.cells[y * kColumns + x];
+            VTermScreenCell shown = emulator.At(x, y);
+            bool same = emulator.Character(x, y) == Cp437Glyph(cell.character) &&
+                        ColorIs(shown.fg, cell.attribute & 0x0F, true, trueColor) &&
+                        ColorIs(shown.bg, (cell.attribute >> 4) & 0x07, false, trueColor) &&
+                        shown.attrs.blink == ((cell.attribute & 0x80) != 0) && !shown.attrs.bold &&
+                        !shown.attrs.reverse;
+            if (!same) {
+                return testing::AssertionFailure() << (testing::Message()
+                       << "cell " << x + 1 << "," << y + 1 << ": model byte " << int(cell.character)
+                       << " attribute " << int(cell.attribute) << ", shown U+" << std::hex
+                       << std::uint32_t(emulator.Character(x, y)) << std::dec << " blink "
+                       << shown.attrs.blink << " bold " << shown.attrs.bold << " reverse " << shown.attrs.reverse);
+            }
+        }
+    }
+    int cursorX = model.cursor % kColumns, cursorY = model.cursor / kColumns;
+    bool cursorOnTerminal = cursorX < visibleColumns && cursorY < visibleRows;
+    if (emulator.cursorVisible != cursorOnTerminal) {
+        return testing::AssertionFailure() << "cursor visible " << emulator.cursorVisible;
+    }
+    VTermPos pos = emulator.Cursor();
+    if (cursorOnTerminal && (pos.col != cursorX || pos.row != cursorY)) {
+        return testing::AssertionFailure() << "cursor at " << pos.col + 1 << "," << pos.row + 1
+                                           << ", model's at " << cursorX + 1 << "," << cursorY + 1;
+    }
+    return testing::AssertionSuccess();
+}
+
+// The bytes are UTF-8 whose only control character is ESC: no CR, no LF, no BEL,
+// no C1 control, nothing a stray character byte could have become.
+testing::AssertionResult OnlyEscapeControls(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto lead = static_cast<unsigned char>(bytes[i]);
+        int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0 || i + length > bytes.size()) {
+            return testing::AssertionFailure() << "not UTF-8 at byte " << i;
+        }
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : lead & 0x0F;
+        for (int k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        if ((c < 0x20 && c != 0x1B) || (c >= 0x7F && c < 0xA0)) {
+            return testing::AssertionFailure()
+                   << (testing::Message() << "control U+" << std::hex << std::uint32_t(c) << std::dec << " at byte " << i);
+        }
+        i += length;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Every escape sequence is one that draws in place: cursor positioning (CUP, CHA,
+// CUF), SGR, ED, and the autowrap and cursor modes. Nothing that scrolls, inserts
+// or deletes lines, or sets a scroll region.
+testing::AssertionResult OnlyDrawingSequences(std::string_view bytes) {
+    for (std::size_t at = bytes.find('\x1b'); at != std::string_view::npos; at = bytes.find('\x1b', at + 1)) {
+        std::size_t end = at + 1;
+        if (end < bytes.size() && bytes[end] == '[') {
+            ++end;
+            while (end < bytes.size() && std::string_view("0123456789;?").find(bytes[end]) != std::string_view::npos) ++end;
+        }
+        if (end >= bytes.size() || bytes[at + 1] != '[' || std::string_view("HGCmJhl").find(bytes[end]) == std::string_view::npos) {
+            return testing::AssertionFailure() << "sequence " << testing::PrintToString(std::string(bytes.substr(at, end + 1 - at)));
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+// What a terminal might hold before the program starts: text, odd modes, a pen in
+// bold reverse video.
+constexpr std::string_view kLeftovers =
+    "\x1b[1;7;35mleft over by the shell\r\n\x1b[4;33;44mand more\x1b[10;70Hjunk";
+
+void FillWithLeftovers(Emulator& emulator) {
+    emulator.Feed(kLeftovers);
+    emulator.linesScrolledOff = 0;
+}
+
+// Random screens look like real ones: runs of one attribute, many blanks.
+ScreenModel RandomModel(std::mt19937& random) {
+    ScreenModel model;
+    std::uniform_int_distribution<int> byte(0, 255), run(1, 12), percent(0, 99);
+    Attribute attribute = 0x07;
+    int left = 0;
+    for (Cell& cell : model.cells) {
+        if (left-- == 0) {
+            attribute = static_cast<Attribute>(byte(random));
+            left = run(random);
+        }
+        int p = percent(random);
+        std::uint8_t character = p < 20 ? 0x20 : p < 25 ? 0x00 : p < 28 ? 0xFF : static_cast<std::uint8_t>(byte(random));
+        cell = Cell{character, attribute};
+    }
+    model.cursor = std::uniform_int_distribution<int>(0, kCellCount - 1)(random);
+    model.attribute = static_cast<Attribute>(byte(random));
+    return model;
+}
+
+// One of the ways a program changes its screen between two waits.
+void Change(ScreenModel& model, std::mt19937& random, int kind) {
+    std::uniform_int_distribution<int> byte(0, 255), column(1, kColumns), row(1, kRows);
+    auto x = [&] { return static_cast<std::uint8_t>(column(random)); };
+    auto y = [&] { return static_cast<std::uint8_t>(row(random)); };
+    auto text = [&](int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>(byte(random));
+        return s;
+    };
+    switch (kind) {
+        case 0:  // a few cells put directly
+            for (int i = 0; i < 7; ++i) {
+                ModelPutCell(model, x(), y(), Cell{static_cast<std::uint8_t>(byte(random)), static_cast<Attribute>(byte(random))});
+            }
+            break;
+        case 1:  // a prompt's text
+            ModelMoveCursor(model, x(), y());
+            ModelSetForeground(model, static_cast<std::uint8_t>(byte(random) & 0x0F));
+            ModelWriteText(model, text(20));
+            break;
+        case 2:  // a clear in some color, then a line
+            ModelSetBackground(model, static_cast<std::uint8_t>(byte(random) & 0x07));
+            ModelClearScreen(model);
+            ModelWriteText(model, text(30));
+            break;
+        case 3:  // lines written at the bottom scroll the screen
+            ModelMoveCursor(model, 1, kRows);
+            ModelWriteText(model, text(100));
+            ModelNewLine(model);
+            break;
+        default:  // only the cursor moves
+            ModelMoveCursor(model, x(), y());
+            break;
+    }
+}
+
+class RendererTest : public testing::TestWithParam<bool> {
+protected:
+    bool trueColor() const { return GetParam(); }
+};
+
+TEST_P(RendererTest, FirstUpdateShowsEveryCharacterInEveryAttribute) {
+    ScreenModel model;
+    // 11 is odd: the first 256 cells hold all 256 characters in all 256 attributes.
+    for (int i = 0; i < kCellCount; ++i) {
+        model.cells[i] = Cell{static_cast<std::uint8_t>(i), static_cast<Attribute>(i * 11)};
+    }
+    model.cursor = 5 * kColumns + 7;
+    Emulator emulator(kColumns, kRows);
+    FillWithLeftovers(emulator);
+
+    TerminalView view = NewView(kColumns, kRows, trueColor());
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+    emulator.Feed(bytes);
+
+    EXPECT_TRUE(Shows(emulator, model, trueColor()));
+    EXPECT_TRUE(OnlyEscapeControls(bytes));
+    EXPECT_TRUE(OnlyDrawingSequences(bytes));
+}
+
+TEST_P(RendererTest, RandomScreensStayExactThroughEveryKindOfChange) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 random(seed);
+        ScreenModel model = RandomModel(random);
+        Emulator emulator(kColumns, kRows);
+        FillWithLeftovers(emulator);
+        TerminalView view = NewView(kColumns, kRows, trueColor());
+        std::string bytes;
+        AppendUpdate(view, model, bytes);
+        emulator.Feed(bytes);
+        ASSERT_TRUE(Shows(emulator, model, trueColor()));
+
+        for (int step = 0; step < 25; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            Change(model, random, step % 5);
+            bytes.clear();
+            AppendUpdate(view, model, bytes);
+            emulator.Feed(bytes);
+            ASSERT_TRUE(Shows(emulator, model, trueColor()));
+            ASSERT_TRUE(OnlyEscapeControls(bytes));
+            ASSERT_TRUE(OnlyDrawingSequences(bytes));
+        }
+        EXPECT_EQ(emulator.linesScrolledOff, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, RendererTest, testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TrueColor" : "Ansi16"; });
+
+TEST(Renderer, TrueColorIsTheVgaPaletteAndBrownIsBrown) {
+    ScreenModel model;
+    for (int color = 0; color < 16; ++color) model.cells[color] = Cell{'#', static_cast<Attribute>(color | (color & 7) << 4)};
+    TerminalView view = NewView(kColumns, kRows, true);
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+    Emulator emulator(kColumns, kRows);
+    emulator.Feed(bytes);
+    VTermColor brown = emulator.At(6, 0).fg;
+    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&brown));
+    EXPECT_EQ((std::array<int, 3>{brown.rgb.red, brown.rgb.green, brown.rgb.blue}), (std::array<int, 3>{0xAA, 0x55, 0x00}));
+    EXPECT_TRUE(Shows(emulator, model, true));
+}
+
+TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
+    ScreenModel model;
+    for (int row = 1; row <= kRows; ++row) {
+        ModelSetForeground(model, static_cast<std::uint8_t>(row % 16));
+        ModelMoveCursor(model, 1, static_cast<std::uint8_t>(row));
+        ModelWriteText(model, "line " + std::to_string(row) + " of the screen");
+    }
+    TerminalView view = NewView(kColumns, kRows, false);
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+    Emulator emulator(kColumns, kRows);
+    emulator.Feed(bytes);
+
+    ModelNewLine(model);
+    ModelWriteText(model, "the new bottom line");
+    bytes.clear();
+    AppendUpdate(view, model, bytes);
+    emulator.Feed(bytes);
+
+    EXPECT_TRUE(Shows(emulator, model, false));
+    EXPECT_EQ(emulator.linesScrolledOff, 0);
+    EXPECT_TRUE(OnlyEscapeControls(bytes));
+    EXPECT_TRUE(OnlyDrawingSequences(bytes));
+}
+
+TEST(Renderer, SendsNothingForAnUnchangedScreenAndLittleForALine) {
+    std::mt19937 random(7);
+    ScreenModel model = RandomModel(random);
+    TerminalView view = NewView(kColumns, kRows, false);
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+
+    bytes.clear();
+    AppendUpdate(view, model, bytes);
+    EXPECT_EQ(bytes, "");
+
+    // A 20-character text in one color: its glyphs, one cursor move, one SGR.
+    ModelMoveCursor(model, 12, 9);
+    model.attribute = 0x1E;
+    std::string text = "Border Color \x01\x02\xB0\xB1\xDB\xC4\xCD:";
+    ModelWriteText(model, text);
+    std::size_t glyphBytes = 0;
+    for (char c : text) glyphBytes += GlyphBytes(static_cast<std::uint8_t>(c));
+    bytes.clear();
+    AppendUpdate(view, model, bytes);
+    std::size_t bound = glyphBytes + std::string_view("\x1b[9;12H").size() + std::string_view("\x1b[94;41;25m").size();
+    EXPECT_LE(bytes.size(), bound) << bytes;
+}
+
+struct ClipCase {
+    int columns, rows;
+    int cursor;  // cell index of the model's cursor
+};
+
+TEST(Renderer, DrawsOnlyWhatFitsTheTerminalAndNeverScrollsIt) {
+    std::mt19937 random(11);
+    ScreenModel model = RandomModel(random);
+    for (ClipCase c : {ClipCase{80, 24, 24 * kColumns + 3}, ClipCase{80, 24, 23 * kColumns + 79},
+                       ClipCase{60, 25, 65}, ClipCase{100, 30, 24 * kColumns + 79}, ClipCase{20, 5, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
+        model.cursor = c.cursor;
+        Emulator emulator(c.columns, c.rows);
+        FillWithLeftovers(emulator);
+        TerminalView view = NewView(c.columns, c.rows, false);
+        std::string bytes;
+        AppendUpdate(view, model, bytes);
+        emulator.Feed(bytes);
+        EXPECT_TRUE(Shows(emulator, model, false, c.columns, c.rows));
+        EXPECT_EQ(emulator.linesScrolledOff, 0);
+        // Beyond the screen the terminal is cleared, leftovers gone.
+        for (int y = 0; y < c.rows; ++y) {
+            for (int x = y < kRows ? kColumns : 0; x < c.columns; ++x) EXPECT_EQ(emulator.Character(x, y), U' ');
+        }
+    }
+}
+
+TEST(Renderer, RepaintsFromTheModelAfterAResize) {
+    std::mt19937 random(5);
+    ScreenModel model = RandomModel(random);
+    TerminalView view = NewView(kColumns, kRows, false);
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+
+    // The terminal grew; what it shows now is its own business.
+    Emulator emulator(90, 30);
+    FillWithLeftovers(emulator);
+    Resize(view, 90, 30);
+    bytes.clear();
+    AppendUpdate(view, model, bytes);
+    emulator.Feed(bytes);
+    EXPECT_TRUE(Shows(emulator, model, false, 90, 30));
+}
+
+struct CloseCase {
+    const char* what;
+    int rows;         // the terminal's
+    int contentRow;   // 1-based row the one cell of content is put on, 0 for none
+    Cell content;
+    int cursorRow;    // where the cursor ends, in column 1
+    int scrolled;     // lines the terminal scrolls to get there
+};
+
+TEST(Renderer, CloseLeavesTheCursorBelowTheContentInTheTerminalsOwnModes) {
+    const CloseCase cases[] = {
+        {"text on row 10", 25, 10, Cell{'x', 0x0E}, 11, 0},
+        {"nothing at all", 25, 0, Cell{}, 1, 0},
+        {"a blank on blue counts", 25, 17, Cell{0x20, 0x17}, 18, 0},
+        {"a blank on black does not", 25, 12, Cell{0x00, 0x8F}, 1, 0},
+        {"the last row", 25, 25, Cell{'x', 0x07}, 25, 1},
+        {"the last row shown", 24, 24, Cell{'x', 0x07}, 24, 1},
+        {"only below the terminal", 24, 25, Cell{'x', 0x07}, 1, 0},
+    };
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenModel model;
+        if (c.contentRow > 0) model.cells[(c.contentRow - 1) * kColumns + 40] = c.content;
+        model.cursor = 3;
+        Emulator emulator(kColumns, c.rows);
+        TerminalView view = NewView(kColumns, c.rows, false);
+        std::string bytes;
+        AppendUpdate(view, model, bytes);
+        AppendClose(view, model, bytes);
+        emulator.Feed(bytes);
+
+        EXPECT_EQ(emulator.Cursor().row + 1, c.cursorRow);
+        EXPECT_EQ(emulator.Cursor().col, 0);
+        EXPECT_EQ(emulator.linesScrolledOff, c.scrolled);
+        EXPECT_TRUE(emulator.cursorVisible);
+        // Default colors, and autowrap is back: the 81st character starts a new line.
+        emulator.Feed("\x1b[1;80Hab");
+        VTermScreenCell a = emulator.At(79, 0);
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&a.fg) && VTERM_COLOR_IS_DEFAULT_BG(&a.bg));
+        EXPECT_EQ(emulator.Character(0, 1), U'b');
+    }
+}
+
+}  // namespace
+}  // namespace console::terminal_renderer
