@@ -1,27 +1,179 @@
-// Placeholder until the key decoder lands: bytes are keys, headless bursts only.
 #include "keyboard.h"
 
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <deque>
 #include <string>
 
+#include "console_core.h"
+#include "key_decoder.h"
+#include "restore_stack.h"
+
 namespace console::keyboard {
 namespace {
-std::deque<std::string> bursts;
+
+// How long a lone Esc waits for the rest of an escape sequence. A terminal sends a
+// sequence in one write, so the rest comes at once; a person never types that fast.
+// Short enough that Esc does not feel slow.
+constexpr int kEscapeWaitMs = 30;
+
+enum class Source { None, Stream, Headless };
+
+struct KeyboardState {
+    Source source = Source::None;
+    bool interactive = false;
+    KeyDecoder decoder;
+    Keys ready;  // decoded keys not yet handed out
+    int readyTaken = 0;
+    std::array<std::uint8_t, 256> bytes{};  // read but not yet decoded
+    int bytesFrom = 0, bytesTo = 0;
+    bool ended = false;              // stdin reached its end or failed
+    std::deque<std::string> bursts;  // headless input
+};
+
+KeyboardState state;
+
+// The input terminal's mode before the program made it raw, for the undo step.
+termios savedMode{};
+
+void RestoreMode() { tcsetattr(STDIN_FILENO, TCSANOW, &savedMode); }
+
+// From now until the program ends, every key reaches the program as it is typed
+// and nothing reaches the screen unless the program draws it.
+void MakeInputRaw() {
+    if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
+    termios raw = savedMode;
+    raw.c_lflag &= ~ECHO;     // typed keys are shown by line input, never by the terminal
+    raw.c_lflag &= ~ICANON;   // keys arrive one by one, not as lines edited by the terminal
+    raw.c_lflag &= ~ISIG;     // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
+    raw.c_lflag &= ~IEXTEN;   // Ctrl-V and Ctrl-O are keys too
+    raw.c_iflag &= ~IXON;     // Ctrl-S and Ctrl-Q are keys, not flow control
+    raw.c_iflag &= ~ICRNL;    // Enter arrives as the CR it is ...
+    raw.c_iflag &= ~INLCR;    // ... and LF stays LF
+    raw.c_iflag &= ~IGNCR;    // CR is never dropped
+    raw.c_iflag &= ~ISTRIP;   // all eight bits of every byte
+    raw.c_iflag &= ~BRKINT;   // a line break condition raises no SIGINT
+    raw.c_cflag &= ~CSIZE;    // characters are ...
+    raw.c_cflag |= CS8;       // ... eight bits wide
+    raw.c_cc[VMIN] = 1;       // a read returns as soon as one byte is there
+    raw.c_cc[VTIME] = 0;      // and has no timer of its own
+    // Output processing (OPOST) stays as it was. TCSANOW keeps keys typed ahead.
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    restore_stack::Push(RestoreMode);
 }
 
-void Open(bool) {}
-bool Interactive() { return false; }
+bool HasReadyKey() { return state.readyTaken < state.ready.count; }
+
+int TakeReadyKey() { return state.ready.codes[state.readyTaken++]; }
+
+void SetReady(Keys keys) {
+    state.ready = keys;
+    state.readyTaken = 0;
+}
+
+// Waits until stdin has bytes, the short wait runs out (returns false) or the
+// input ends. Signals take effect here: a termination or Ctrl-Break ends the
+// program, a resize repaints.
+bool WaitForBytes() {
+    for (;;) {
+        core::PresentNow();
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        int timeout = state.decoder.Waiting() ? kEscapeWaitMs : -1;
+        int n = poll(&input, 1, timeout);
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR && errno != EAGAIN) return true;  // let read() report the failure
+        core::CheckTermination();
+        core::CheckBreak();
+    }
+}
+
+// Reads what stdin has, up to a chunk, so that pasted text is taken in one go
+// and decoded key by key.
+void ReadChunk() {
+    ssize_t n = read(STDIN_FILENO, state.bytes.data(), state.bytes.size());
+    if (n > 0) {
+        state.bytesFrom = 0;
+        state.bytesTo = static_cast<int>(n);
+        return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        // Interrupted, or stdin is non-blocking: let pending signals act, then wait again.
+        core::CheckTermination();
+        core::CheckBreak();
+        return;
+    }
+    // The end of a pipe or file, or a terminal that went away (EIO): what the
+    // decoder holds is complete, and no key comes any more.
+    state.ended = true;
+}
+
+int NextStreamKey() {
+    for (;;) {
+        if (HasReadyKey()) return TakeReadyKey();
+        if (state.bytesFrom < state.bytesTo) {
+            SetReady(state.decoder.Feed(state.bytes[state.bytesFrom++]));
+            continue;
+        }
+        if (state.ended) {
+            SetReady(state.decoder.WaitRanOut());
+            if (HasReadyKey()) continue;
+            return kEndOfInput;
+        }
+        if (WaitForBytes()) {
+            ReadChunk();
+        } else {
+            SetReady(state.decoder.WaitRanOut());
+        }
+    }
+}
+
+int NextHeadlessKey() {
+    for (;;) {
+        if (HasReadyKey()) return TakeReadyKey();
+        if (state.bursts.empty()) return kEndOfInput;
+        std::string& burst = state.bursts.front();
+        if (state.bytesFrom < static_cast<int>(burst.size())) {
+            SetReady(state.decoder.Feed(static_cast<std::uint8_t>(burst[state.bytesFrom++])));
+            continue;
+        }
+        // Between bursts the short wait runs out.
+        state.bursts.pop_front();
+        state.bytesFrom = 0;
+        SetReady(state.decoder.WaitRanOut());
+    }
+}
+
+}  // namespace
+
+void Open(bool readsKeys) {
+    state = KeyboardState{};
+    if (!readsKeys) return;
+    state.source = Source::Stream;
+    state.interactive = isatty(STDIN_FILENO) == 1;
+    if (state.interactive) MakeInputRaw();
+}
+
+bool Interactive() { return state.interactive; }
 
 int NextKey() {
-    while (!bursts.empty() && bursts.front().empty()) bursts.pop_front();
-    if (bursts.empty()) return kEndOfInput;
-    int key = static_cast<unsigned char>(bursts.front().front());
-    bursts.front().erase(0, 1);
-    if (key == 0x03) return kBreakKey;
-    return key;
+    switch (state.source) {
+        case Source::Stream: return NextStreamKey();
+        case Source::Headless: return NextHeadlessKey();
+        case Source::None: break;
+    }
+    return kEndOfInput;
 }
 
-void StartHeadless() { bursts.clear(); }
-void AddHeadlessBurst(std::string_view bytes) { bursts.emplace_back(bytes); }
+void StartHeadless() {
+    state = KeyboardState{};
+    state.source = Source::Headless;
+}
+
+void AddHeadlessBurst(std::string_view bytes) { state.bursts.emplace_back(bytes); }
 
 }  // namespace console::keyboard

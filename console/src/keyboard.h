@@ -26,4 +26,7 @@ int NextKey();
 void StartHeadless();
 void AddHeadlessBurst(std::string_view bytes);
 
+// Gives ReadLine's line buffer its start state (never written, nothing to recall).
+void ResetLineBuffer();
+
 }  // namespace console::keyboard

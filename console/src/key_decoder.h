@@ -1,0 +1,59 @@
+// Turns the bytes a terminal, pipe or file sends into the PC key codes of
+// keyboard.h. A pure value: no I/O and no clock. The caller feeds bytes as they
+// arrive and says when the short wait for a following byte ran out, which is the
+// only way to tell a lone Esc from the start of an escape sequence.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace console::keyboard {
+
+// The keys one input step completes: at most four (a broken UTF-8 sequence of
+// three bytes gives its bytes back as three keys, then the byte that broke it).
+struct Keys {
+    std::array<int, 4> codes{};
+    int count = 0;
+
+    const int* begin() const { return codes.data(); }
+    const int* end() const { return codes.data() + count; }
+    bool empty() const { return count == 0; }
+};
+
+class KeyDecoder {
+public:
+    // One input byte.
+    Keys Feed(std::uint8_t byte);
+    // No byte came within the short wait, or a headless burst ended: a held Esc is
+    // the Esc key, a held lead byte is its code page 437 character, and an
+    // unfinished escape sequence is dropped (a later byte is a key again).
+    Keys WaitRanOut();
+    // Whether the decoder holds an Esc, an unfinished sequence or part of a
+    // character, so the caller should wait only briefly for the next byte.
+    bool Waiting() const { return state_ != State::Ground || utf8Held_ > 0; }
+
+private:
+    enum class State {
+        Ground,
+        Escape,         // ESC seen
+        Sequence,       // CSI or SS3: parameters and intermediates until a final byte
+        LinuxFunction,  // ESC [ [ : one more byte names the function key
+        String,         // OSC, DCS, SOS, PM or APC: until BEL or ESC backslash
+        StringEscape,   // ESC inside a string
+    };
+
+    void Ground(std::uint8_t byte, Keys& out);
+    void Utf8(std::uint8_t byte, Keys& out);
+    void Character(int key, Keys& out);
+    void ReleaseHeldBytes(Keys& out);
+
+    State state_ = State::Ground;
+    bool sequenceStarted_ = false;  // a Sequence has taken a byte after its introducer
+    bool afterCr_ = false;          // the last byte was CR: a LF right after it is the same Enter
+    bool dropCharacter_ = false;    // ESC before a non-ASCII character: an Alt combination
+    std::array<std::uint8_t, 3> utf8_{};  // lead and continuation bytes of a character so far
+    int utf8Held_ = 0;
+    int utf8Needed_ = 0;  // total length of the character being collected
+};
+
+}  // namespace console::keyboard

@@ -1,0 +1,111 @@
+#include "key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard.h"
+
+namespace console::keyboard {
+namespace {
+
+// A step of input: the bytes of one read, or nullopt for the short wait running out.
+using Step = std::optional<std::string>;
+constexpr auto kWait = std::nullopt;
+
+std::vector<int> Decode(const std::vector<Step>& steps) {
+    KeyDecoder decoder;
+    std::vector<int> keys;
+    auto take = [&](const Keys& k) { keys.insert(keys.end(), k.begin(), k.end()); };
+    for (const Step& step : steps) {
+        if (!step) {
+            take(decoder.WaitRanOut());
+            continue;
+        }
+        for (char byte : *step) take(decoder.Feed(static_cast<std::uint8_t>(byte)));
+    }
+    return keys;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Step> steps;  // every case ends with the wait running out
+    std::vector<int> keys;
+};
+
+TEST(KeyDecoder, BytesToKeys) {
+    const Case cases[] = {
+        {"ascii", {"aZ 9~"}, {'a', 'Z', ' ', '9', '~'}},
+        {"arrows", {"\x1b[A\x1b[B\x1b[C\x1b[Dx"}, {'x'}},
+        {"application arrows", {"\x1bOA\x1bODx"}, {'x'}},
+        {"modified arrow", {"\x1b[1;5Cx"}, {'x'}},
+        {"function keys", {"\x1bOP\x1b[15~\x1b[24;2~\x1b[[Ax"}, {'x'}},
+        {"csi with intermediate", {"\x1b[2 qx"}, {'x'}},
+        {"alt letter", {"\x1bxy"}, {'y'}},
+        {"alt backspace and alt enter", {"\x1b\x7f\x1b\ry"}, {'y'}},
+        {"alt beyond ascii", {"\x1b\xC3\xA9y"}, {'y'}},
+        {"alt arrow as esc esc", {"\x1b\x1b[Ay"}, {'y'}},
+        {"lone esc after the wait", {"ab\x1b", kWait}, {'a', 'b', 0x1B}},
+        {"esc then keys typed later", {"\x1b", kWait, "[A"}, {0x1B, '[', 'A'}},
+        {"wait drops an unfinished sequence", {"\x1b[1;", kWait, "x"}, {'x'}},
+        {"utf-8 in code page 437", {"\xC3\xA9\xE2\x96\x92\xE2\x82\xA7"}, {0x82, 0xB1, 0x9E}},
+        {"utf-8 the code page lacks", {"\xC3\x83\xE2\x82\xAC\xF0\x9F\x98\x80x"}, {'x'}},
+        {"code page 437 byte", {"\x82\xB1"}, {0x82, 0xB1}},
+        {"lead then non-continuation", {"\xC3" "a"}, {0xC3, 'a'}},
+        {"broken three-byte", {"\xE2\x96" "A"}, {0xE2, 0x96, 'A'}},
+        {"broken four-byte", {"\xF0\x9F\x98\x1b[Ax"}, {0xF0, 0x9F, 0x98, 'x'}},
+        {"overlong form", {"\xC0\x80\xE0\x80"}, {0xC0, 0x80, 0xE0, 0x80}},
+        {"lone lead after the wait", {"\xC3", kWait}, {0xC3}},
+        {"split csi", {"\x1b[", "1;5", "Cx"}, {'x'}},
+        {"split after esc", {"\x1b", "[A", "x"}, {'x'}},
+        {"split utf-8", {"\xE2\x96", "\x92"}, {0xB1}},
+        {"osc with bel", {"\x1b]11;rgb:0000/0000/0000\x07x"}, {'x'}},
+        {"osc with st", {"\x1b]0;title\x1b\\x"}, {'x'}},
+        {"split osc", {"\x1b]0;ti", "tle\x07x"}, {'x'}},
+        {"dcs", {"\x1bP1$r0m\x1b\\x"}, {'x'}},
+        {"bracketed paste", {"\x1b[200~hi\rthere\x1b[201~"}, {'h', 'i', 0x0D, 't', 'h', 'e', 'r', 'e'}},
+        {"cr lf counts once", {"a\r\nb"}, {'a', 0x0D, 'b'}},
+        {"cr lf split", {"a\r", "\nb"}, {'a', 0x0D, 'b'}},
+        {"lf alone and lf cr", {"\n\r"}, {0x0D, 0x0D}},
+        {"cr cr", {"\r\r"}, {0x0D, 0x0D}},
+        {"backspace as del or bs", {"\x7f\x08"}, {0x08, 0x08}},
+        {"control keys", {"\x01\x04\x06\x13\x1a\x09"}, {0x01, 0x04, 0x06, 0x13, 0x1A, 0x09}},
+        {"ctrl-c", {"a\x03"}, {'a', kBreakKey}},
+        {"ctrl-c inside a sequence", {"\x1b[1\x03"}, {kBreakKey}},
+        {"ctrl-c inside a string", {"\x1b]0;t\x03x"}, {kBreakKey, 'x'}},
+        {"control byte cuts a sequence short", {"\x1b[1\rx"}, {0x0D, 'x'}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Step> steps = c.steps;
+        steps.push_back(kWait);
+        EXPECT_EQ(Decode(steps), c.keys) << c.name;
+    }
+}
+
+// The caller waits briefly only while Waiting(); otherwise it blocks without a
+// timeout, so an idle program uses no CPU.
+TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
+    auto feed = [](KeyDecoder& decoder, std::string_view bytes) {
+        Keys last;
+        for (char byte : bytes) last = decoder.Feed(static_cast<std::uint8_t>(byte));
+        return last;
+    };
+    for (std::string_view done : {"ab", "\x1b[A", "\r", "\xC3\xA9", "\x1b]0;t\x07"}) {
+        KeyDecoder decoder;
+        feed(decoder, done);
+        EXPECT_FALSE(decoder.Waiting()) << testing::PrintToString(std::string(done));
+    }
+    for (std::string_view held : {"\x1b", "\x1b[1", "\x1bO", "\x1b]0;t", "\x1b]0;t\x1b", "\xC3", "\xE2\x96"}) {
+        KeyDecoder decoder;
+        EXPECT_TRUE(feed(decoder, held).empty());
+        EXPECT_TRUE(decoder.Waiting()) << testing::PrintToString(std::string(held));
+        decoder.WaitRanOut();
+        EXPECT_FALSE(decoder.Waiting()) << testing::PrintToString(std::string(held));
+    }
+}
+
+}  // namespace
+}  // namespace console::keyboard

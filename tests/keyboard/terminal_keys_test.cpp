@@ -1,0 +1,140 @@
+// Keys typed at a real terminal: the probe in a pseudo-terminal, its screen read
+// back by libvterm.
+#include <signal.h>
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pty_terminal.h"
+
+namespace {
+
+using pty_terminal::Session;
+
+// Starts the probe and waits for its "ready" on row 1: from then on the terminal is
+// the program's. It reads keys once `release` exists ("/" always does).
+Session StartProbe(const std::string& release = "/") {
+    pty_terminal::Options options;
+    options.argv = {READ_LINE_PROBE, release};
+    Session s = Session::Start(options);
+    EXPECT_TRUE(s.WaitForText("ready")) << s.ScreenText();
+    return s;
+}
+
+// The input, output and local flags of a `stty -g` line ("iflag:oflag:cflag:lflag:...").
+struct Modes {
+    tcflag_t input = 0, output = 0, local = 0;
+};
+
+Modes ParseModes(const std::string& settings) {
+    Modes m;
+    unsigned long flags[4] = {};
+    if (std::sscanf(settings.c_str(), "%lx:%lx:%lx:%lx", &flags[0], &flags[1], &flags[2], &flags[3]) == 4) {
+        m = {static_cast<tcflag_t>(flags[0]), static_cast<tcflag_t>(flags[1]), static_cast<tcflag_t>(flags[3])};
+    }
+    return m;
+}
+
+bool Blank(const Session& s, int column, int row) {
+    std::string text = s.Cell(column, row).text;
+    return text.empty() || text == " ";
+}
+
+// Light cyan, PC color 11, is the terminal's bright cyan.
+constexpr int kLightCyan = 14;
+
+TEST(TerminalKeys, TypedKeysEchoInTheirCellsAndColor) {
+    Session s = StartProbe();
+    s.Send("ab\x1b[Dc");  // the arrow leaves nothing in the line
+    ASSERT_TRUE(s.WaitForText("abc")) << s.ScreenText();
+    for (int column = 1; column <= 3; ++column) {
+        EXPECT_EQ(s.Cell(column, 2).text, std::string(1, "abc"[column - 1])) << column;
+        EXPECT_EQ(s.Cell(column, 2).fg, kLightCyan) << column;
+    }
+    EXPECT_EQ(s.CursorColumn(), 4);
+
+    s.Send("\x7f");
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 3, 2) && t.CursorColumn() == 3; }))
+        << s.ScreenText();
+
+    s.Send("\x1b");  // a lone Esc, told apart by the short wait
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 1, 2) && t.CursorColumn() == 1; }))
+        << s.ScreenText();
+    EXPECT_TRUE(Blank(s, 2, 2));
+
+    s.Send("\xC3\xA9\xE2\x96\x92\r");
+    ASSERT_TRUE(s.WaitForText("<é▒>")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(2).substr(0, 6), "é▒ ");
+    EXPECT_EQ(s.Cell(1, 3).fg, kLightCyan);
+}
+
+// From start to end the input terminal is raw: no echo, no line editing, no
+// signals or flow control from keys, CR kept; output processing untouched.
+TEST(TerminalKeys, InputIsRawWhileTheProgramRuns) {
+    Session s = StartProbe();
+    s.Send("x");
+    ASSERT_TRUE(s.WaitForText("x")) << s.ScreenText();
+    Modes before = ParseModes(s.InitialTerminalSettings());
+    Modes now = ParseModes(s.TerminalSettings());
+    ASSERT_NE(before.local, 0u) << s.InitialTerminalSettings();
+    EXPECT_EQ(now.local & (ECHO | ICANON | ISIG | IEXTEN), 0u) << s.TerminalSettings();
+    EXPECT_EQ(now.input & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u) << s.TerminalSettings();
+    EXPECT_EQ(now.output, before.output);
+}
+
+TEST(TerminalKeys, CtrlBreakEndsWith255AndRestoresTheTerminal) {
+    struct Case {
+        const char* name;
+        bool bySignal;  // SIGINT from outside instead of the Ctrl-C key
+    };
+    for (const Case& c : {Case{"ctrl-c key", false}, Case{"sigint", true}}) {
+        Session s = StartProbe();
+        s.Send("ab");
+        ASSERT_TRUE(s.WaitForText("ab")) << c.name << "\n" << s.ScreenText();
+        if (c.bySignal) {
+            s.Signal(SIGINT);
+        } else {
+            s.Send("\x03");
+        }
+        EXPECT_EQ(s.WaitExit(), 255) << c.name;
+        EXPECT_EQ(s.RowText(2).substr(0, 5), "ab^C ") << c.name << "\n" << s.ScreenText();
+        EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings()) << c.name;
+    }
+}
+
+// Keys typed while the program is busy before its first read are not shown by
+// the terminal; the read takes them and echoes them where the line goes.
+TEST(TerminalKeys, KeysTypedAheadNeverEchoByThemselves) {
+    const std::filesystem::path release =
+        std::filesystem::temp_directory_path() / ("typed-ahead-" + std::to_string(::getpid()));
+    std::filesystem::remove(release);
+    Session s = StartProbe(release.string());
+    s.Send("abc\r");
+    s.Settle();
+    EXPECT_EQ(s.ScreenText().find("abc"), std::string::npos) << s.ScreenText();
+
+    std::ofstream(release).put('\n');
+    ASSERT_TRUE(s.WaitForText("<abc>")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(2).substr(0, 4), "abc ") << s.ScreenText();
+    EXPECT_EQ(s.Cell(1, 2).fg, kLightCyan);
+    std::filesystem::remove(release);
+}
+
+// A terminal that goes away ends the program; it neither hangs nor spins.
+TEST(TerminalKeys, TerminalGoneEndsTheProgram) {
+    Session s = StartProbe();
+    s.Send("ab");
+    ASSERT_TRUE(s.WaitForText("ab")) << s.ScreenText();
+    s.CloseTerminal();
+    std::optional<int> status = s.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(*status == 128 + SIGHUP || *status == 100) << *status;
+}
+
+}  // namespace
