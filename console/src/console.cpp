@@ -2,18 +2,14 @@
 // use (terminal, plain text or none) what it needs to know.
 #include "console/console.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "console/headless.h"
 #include "console_core.h"
 #include "keyboard.h"
 #include "plain_output.h"
+#include "process.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "speaker.h"
@@ -56,17 +52,19 @@ void WriteTextUnchecked(std::string_view s) {
 }
 
 void NewLineUnchecked() {
+    bool fresh = state.model.cursor % kColumns == 0;
     ModelNewLine(state.model);
-    if (Plain()) NotePlainCursor(true);
+    if (!Plain()) return;
+    // After a wrap the line already ended; the new one is empty and ends here.
+    if (fresh) PlainLineFeed(state.plain);
+    else PlainEndLine(state.plain);
+    NotePlainCursor(false);
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the reader is gone; nothing more can be shown
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+// A signal cut the pause short: act on a termination, bring a resized terminal up to date.
+void OnPauseInterrupted() {
+    core::CheckTermination();
+    if (state.output == Output::Terminal) terminal_output::Present(state.model);
 }
 
 void RecordSpeaker(headless::SpeakerEvent::Kind kind, unsigned value) {
@@ -91,7 +89,7 @@ void PresentNow() {
             break;
         case Output::Plain:
             if (keyboard::Interactive()) PlainShowPartialLine(state.plain);
-            WriteAll(STDOUT_FILENO, state.plain.pending);
+            process::WriteStandardOutput(state.plain.pending);
             state.plain.pending.clear();
             break;
     }
@@ -117,9 +115,7 @@ void CheckTermination() {
     PresentNow();
     if (state.output == Output::Terminal) terminal_output::Close(state.model);
     restore_stack::RunAll();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    std::_Exit(128 + sig);
+    process::DieBySignal(sig);
 }
 
 }  // namespace core
@@ -149,6 +145,7 @@ namespace headless {
 void Start(std::string_view keys) {
     state = ConsoleState{};
     keyboard::StartHeadless();
+    keyboard::ResetLineBuffer();
     AddKeys(keys);
 }
 
@@ -209,19 +206,7 @@ void Tone(unsigned hz) {
 void Pause(unsigned ms) {
     if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Pause, ms);
     core::PresentNow();
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
-    if (until.tv_nsec >= 1'000'000'000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1'000'000'000L;
-    }
-    // An absolute deadline keeps the full wait however often a signal interrupts it.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-        core::CheckTermination();
-        if (state.output == Output::Terminal) terminal_output::Present(state.model);
-    }
+    process::SleepFor(ms, OnPauseInterrupted);
 }
 
 void Silence() {

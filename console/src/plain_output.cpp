@@ -84,4 +84,10 @@ void PlainEndLine(PlainLog& log) {
     log.shown = 0;
 }
 
+void PlainLineFeed(PlainLog& log) {
+    bool holdsText = log.row != 0 && log.high > 0;
+    PlainEndLine(log);
+    if (!holdsText) log.pending += "\n";
+}
+
 }  // namespace console

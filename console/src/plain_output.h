@@ -31,5 +31,8 @@ void PlainWholeLine(PlainLog& log, std::string_view text, std::string_view end);
 void PlainShowPartialLine(PlainLog& log);
 // Ends the unfinished line, if it holds text.
 void PlainEndLine(PlainLog& log);
+// A line end the program wrote: ends the line even when it is empty, so that a blank
+// row written as one shows as an empty line.
+void PlainLineFeed(PlainLog& log);
 
 }  // namespace console
