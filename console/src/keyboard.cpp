@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <deque>
 #include <string>
 
@@ -75,6 +77,25 @@ void SetReady(Keys keys) {
     state.readyTaken = 0;
 }
 
+// poll() that a termination or Ctrl-Break always cuts short. A signal that came
+// after the last check but before the wait began would otherwise leave the program
+// waiting for a key that may never come, so the signals are held from the check
+// until the wait itself lets them in.
+int PollUnlessSignalled(pollfd& input, int timeoutMs) {
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    core::CheckTermination();
+    core::CheckBreak();
+    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
+    int n = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
 // Waits until stdin has bytes, the short wait runs out (returns false) or the
 // input ends. Signals take effect here: a termination or Ctrl-Break ends the
 // program, a resize repaints.
@@ -83,7 +104,7 @@ bool WaitForBytes() {
         core::PresentNow();
         pollfd input{STDIN_FILENO, POLLIN, 0};
         int timeout = state.decoder.Waiting() ? kEscapeWaitMs : -1;
-        int n = poll(&input, 1, timeout);
+        int n = PollUnlessSignalled(input, timeout);
         if (n > 0) return true;
         if (n == 0) return false;
         if (errno != EINTR && errno != EAGAIN) return true;  // let read() report the failure
