@@ -112,8 +112,8 @@ void Break() {
 void CheckTermination() {
     int sig = signals::PendingTermination();
     if (sig == 0) return;
-    PresentNow();
     if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    else PresentNow();
     restore_stack::RunAll();
     process::DieBySignal(sig);
 }
@@ -134,8 +134,9 @@ void EndProgram(int status) {
     if (core::Headless()) throw headless::ProgramEnd{status};
     speaker::Silence();
     if (Plain()) PlainEndLine(state.plain);
-    core::PresentNow();
+    // Close presents too: the last screen and the terminal's modes go in one write.
     if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    else core::PresentNow();
     restore_stack::RunAll();
     std::exit(status);
 }
@@ -199,8 +200,7 @@ void WriteReport(std::string_view line) {
 void Tone(unsigned hz) {
     if (hz <= 18) return;
     if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Tone, hz);
-    core::PresentNow();
-    speaker::Tone(hz);
+    speaker::Tone(hz);  // shows what is drawn first
 }
 
 void Pause(unsigned ms) {

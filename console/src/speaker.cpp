@@ -7,6 +7,7 @@
 #include <linux/kd.h>
 #endif
 
+#include "console_core.h"
 #include "restore_stack.h"
 #include "terminal_output.h"
 
@@ -54,12 +55,15 @@ void Open(bool terminal) {
 void Tone(unsigned hz) {
     switch (sound) {
         case Sound::ToneGenerator:
+            core::PresentNow();
             if (hz > 0) SetToneGenerator(kTimerHz / hz);
             break;
         case Sound::Bell:
-            terminal_output::Bell();
+            // The bell rides in the same write as the drawing, right behind it.
+            terminal_output::Bell(core::Model());
             break;
         case Sound::None:
+            core::PresentNow();
             break;
     }
 }

@@ -5,6 +5,8 @@
 namespace console::speaker {
 
 void Open(bool terminal);
+// Shows what is drawn, then sounds: the tone never comes before the screen it
+// belongs to.
 void Tone(unsigned hz);
 void Silence();
 

@@ -133,8 +133,11 @@ void Present(const ScreenModel& model) {
     Flush();
 }
 
-void Bell() {
-    if (terminal.open && !terminal.gone) terminal.out += '\a';
+void Bell(const ScreenModel& model) {
+    if (!terminal.open || terminal.gone) return;
+    NoteResize();
+    terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
+    terminal.out += '\a';
 }
 
 void Close(const ScreenModel& model) {

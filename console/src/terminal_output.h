@@ -14,8 +14,9 @@ bool Open();
 // after a resize.
 void Present(const ScreenModel& model);
 
-// Queues the terminal's bell; the next Present sends it, in order with the drawing.
-void Bell();
+// Queues the drawing of `model` and then the terminal's bell; the next Present
+// sends both in one write.
+void Bell(const ScreenModel& model);
 
 // The last Present, then the cursor to the start of the line below the lowest row
 // that holds anything, and the terminal's own colors, autowrap and cursor back.
