@@ -1,0 +1,168 @@
+// Every file step of writing "TALVN.CFG" failing in turn, in the real install
+// program with its answers piped in and an old settings file in its directory:
+// the report names the step, the exit status is its code, the old file stays
+// whole and no temporary file is left behind. Real failures where the machine can
+// make them (a full or read-only file system of our own); one failed call of the
+// program's choosing for the rest.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell_command.h"
+#include "temporary_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using installer_test::CommandResult;
+using installer_test::ListDirectory;
+using installer_test::ReadFile;
+using installer_test::RunCommand;
+using installer_test::ShellQuoted;
+using installer_test::TemporaryDirectory;
+using installer_test::WriteFile;
+
+const std::string kProgram = INSTALL_PROGRAM;
+const std::string kAnswers = "1\ne\nB\n7\n0;1;31\nExample\n";
+const std::string kNewFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
+const std::string kOldFile = "old settings\r\nfrom an earlier run\r\n";
+
+struct Expected {
+    int status;
+    std::string report;  // the whole report line, or "" after a normal end
+    std::string file;    // "TALVN.CFG" afterwards
+};
+
+std::string Report(const std::string& codeAndLocation) {
+    return "Runtime error " + codeAndLocation + ".\r\n";
+}
+
+void ExpectOutcome(const CommandResult& run, const std::string& file,
+                   const std::vector<std::string>& listing, const Expected& expected) {
+    EXPECT_EQ(run.status, expected.status) << run.output;
+    if (expected.report.empty()) {
+        EXPECT_EQ(run.output.find("Runtime error"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("Installation Complete..."), std::string::npos) << run.output;
+    } else {
+        EXPECT_NE(run.output.find(expected.report), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Installation Complete"), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(file, expected.file);
+    EXPECT_EQ(listing, std::vector<std::string>{"TALVN.CFG"}) << "nothing left beside the file";
+}
+
+struct InjectedCase {
+    std::string fault;  // call:nth:errno, as the preload library reads it
+    Expected expected;
+};
+
+// The calls, in the order the installer makes them for an existing file: the
+// writable check (open 1), the temporary file (open 2, fchown, fchmod), its six
+// lines (write 1-6), fsync 1, close 1, the rename, and the directory's fsync 2.
+const InjectedCase kInjected[] = {
+    {"open:1:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
+    {"open:2:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
+    {"fchown:1:5", {162, Report("162 at 0007:0000"), kOldFile}},    // EIO
+    {"fchmod:1:5", {162, Report("162 at 0007:0000"), kOldFile}},
+    {"write:1:5", {162, Report("162 at 0002:0001"), kOldFile}},
+    {"write:2:28", {101, Report("101 at 0002:0002"), kOldFile}},    // ENOSPC
+    {"write:3:27", {101, Report("101 at 0002:0003"), kOldFile}},    // EFBIG
+    {"write:4:6", {152, Report("152 at 0002:0004"), kOldFile}},     // ENXIO
+    {"write:5:30", {150, Report("150 at 0002:0005"), kOldFile}},    // EROFS
+    {"write:6:5", {162, Report("162 at 0002:0006"), kOldFile}},
+    {"write:6:0", {101, Report("101 at 0002:0006"), kOldFile}},     // takes no bytes: the disk is full
+    {"fsync:1:5", {162, Report("162 at 0003:0000"), kOldFile}},
+    {"close:1:5", {162, Report("162 at 0004:0000"), kOldFile}},
+    {"rename:1:16", {162, Report("162 at 0005:0000"), kOldFile}},  // EBUSY
+    // The new file is in place before the directory is flushed: the report says
+    // the change may not last, and the file is the new one, whole.
+    {"fsync:2:5", {162, Report("162 at 0006:0000"), kNewFile}},
+    // Not failures: a write that takes part of its bytes goes on with the rest,
+    // and a user who may not give the file away keeps it as their own.
+    {"write:3:short", {0, "", kNewFile}},
+    {"fchown:1:1", {0, "", kNewFile}},
+};
+
+TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
+    for (const InjectedCase& c : kInjected) {
+        SCOPED_TRACE(c.fault);
+        TemporaryDirectory root;
+        const fs::path work = root.Path() / "work";
+        fs::create_directory(work);
+        WriteFile(root.Path() / "answers.txt", kAnswers);
+        WriteFile(work / "TALVN.CFG", kOldFile);
+
+        const std::string command = "cd " + ShellQuoted(work.string()) +
+                                    " && ORVANE_FAULT=" + ShellQuoted(c.fault) +
+                                    " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" + ShellQuoted(FAULT_PRELOAD) +
+                                    " " + ShellQuoted(kProgram) + " < ../answers.txt";
+        CommandResult run = RunCommand(command);
+
+        ASSERT_EQ(ReadFile(root.Path() / "fired"), "fired " + c.fault.substr(0, c.fault.rfind(':')) + "\n")
+            << "the fault never happened\n" << run.output;
+        ExpectOutcome(run, ReadFile(work / "TALVN.CFG"), ListDirectory(work), c.expected);
+    }
+}
+
+// Real failures, on a tiny file system mounted in a private mount namespace so
+// that nothing outside the test sees it. Each script prepares "disk" holding the
+// old file, then the program runs there; what it leaves is copied out.
+struct RealCase {
+    std::string what;
+    std::string mountOptions;  // of the tmpfs
+    std::string prepare;       // shell commands, run in the mounted "disk" after the old file is there
+    Expected expected;
+};
+
+const RealCase kReal[] = {
+    // Two inodes: the root directory and the old file.
+    {"no inode left for the temporary file", "size=64k,nr_inodes=2", "",
+     {101, Report("101 at 0007:0000"), kOldFile}},
+    // Two pages: the old file takes one, the filler the other.
+    {"no block left for the first line", "size=8k", "cat /dev/zero > filler 2>/dev/null",
+     {101, Report("101 at 0002:0001"), kOldFile}},
+    {"a read-only file system", "size=64k", "mount -o remount,ro . || exit 77",
+     {150, Report("150 at 0001:0000"), kOldFile}},
+    {"the file is a mount point, which a rename cannot replace", "size=64k",
+     "cp TALVN.CFG ../mounted && mount --bind ../mounted TALVN.CFG || exit 77",
+     {162, Report("162 at 0005:0000"), kOldFile}},
+};
+
+TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhole) {
+    if (RunCommand("unshare -m true 2>/dev/null").status != 0) {
+        GTEST_SKIP() << "cannot make a private mount namespace here (unshare -m needs root)";
+    }
+    for (const RealCase& c : kReal) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory root;
+        fs::create_directory(root.Path() / "disk");
+        WriteFile(root.Path() / "answers.txt", kAnswers);
+        const std::string script =
+            "mount -t tmpfs -o " + c.mountOptions + " tmpfs disk 2>/dev/null || exit 77\n"
+            "cd disk\n"
+            "printf 'old settings\\r\\nfrom an earlier run\\r\\n' > TALVN.CFG\n" +
+            c.prepare + "\n" +
+            ShellQuoted(kProgram) + " < ../answers.txt > ../output\n"
+            "echo $? > ../status\n"
+            "cp TALVN.CFG ../after\n"
+            "rm -f filler\n"
+            "LC_ALL=C ls -A > ../listing\n";
+        CommandResult run = RunCommand("cd " + ShellQuoted(root.Path().string()) +
+                                       " && unshare -m sh -c " + ShellQuoted(script));
+        if (run.status == 77) GTEST_SKIP() << "cannot mount a file system of our own here: " << c.what;
+        ASSERT_EQ(run.status, 0) << run.output;
+
+        CommandResult program{std::stoi(ReadFile(root.Path() / "status")), ReadFile(root.Path() / "output")};
+        std::vector<std::string> listing;
+        std::string names = ReadFile(root.Path() / "listing");
+        for (std::size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+            listing.push_back(names.substr(at, end - at));
+        }
+        ExpectOutcome(program, ReadFile(root.Path() / "after"), listing, c.expected);
+    }
+}
+
+}  // namespace
