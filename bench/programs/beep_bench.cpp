@@ -1,0 +1,49 @@
+// How long Beep(780, 90) lasts (target: 90 ms, within 5 ms), with standard output
+// on a pseudo-terminal (the bell is rung) and on a pipe (plain output, no sound).
+// Figures are printed; nothing is asserted.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+constexpr int kBeeps = 20;
+
+void Measure(bool outputToPipe) {
+    bench::Launch launch;
+    launch.argv = {BEEP_PROBE, std::to_string(kBeeps)};
+    launch.outputToPipe = outputToPipe;
+    bench::Child child = bench::Child::Start(launch);
+    bench::Cost cost = child.WaitForEnd();
+
+    std::vector<double> durations;
+    const char* p = child.Errors().c_str();
+    for (char* end = nullptr;; p = end) {
+        double ms = std::strtod(p, &end);
+        if (end == p) break;
+        durations.push_back(ms);
+    }
+    const char* where = outputToPipe ? "output to a pipe:    " : "output to a terminal:";
+    if (cost.status != 0 || durations.empty()) {
+        std::printf("  %s probe ended with status %d after %zu beeps\n", where, cost.status, durations.size());
+        return;
+    }
+    bench::Spread spread = bench::SpreadOf(durations);
+    double worst = 0;
+    for (double ms : durations) worst = std::max(worst, std::abs(ms - 90.0));
+    std::printf("  %s median %.2f ms [%.2f-%.2f], furthest from 90 ms by %.2f ms (%zu beeps)\n", where,
+                spread.median, spread.low, spread.high, worst, durations.size());
+}
+
+}  // namespace
+
+int main() {
+    std::printf("Beep(780, 90), timed inside the program (target 90 ms +- 5 ms; median [10th-90th percentile]):\n");
+    Measure(false);
+    Measure(true);
+}
