@@ -1,32 +1,10 @@
 #include "io_failure.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "console/console.h"
 
 namespace installer {
-
-int ErrorCodeFor(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-            return kAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return kDiskFull;
-        case EROFS:
-            return kWriteProtected;
-        case ENXIO:
-        case ENODEV:
-        case ENOMEDIUM:
-            return kDriveNotReady;
-        default:
-            return kHardwareFailure;
-    }
-}
 
 IoOutcome FailedWith(int error, IoStep step, std::uint16_t part) {
     return {ErrorCodeFor(error), step, part};

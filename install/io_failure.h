@@ -46,10 +46,11 @@ inline constexpr int kWriteProtected = 150;
 inline constexpr int kDriveNotReady = 152;
 inline constexpr int kHardwareFailure = 162;
 
-// The report code for a failed system call's errno.
+// The report code for a failed system call's error number: errno, or on Windows
+// GetLastError().
 int ErrorCodeFor(int error);
 
-// The failed outcome of `step` on `part` for a system call's errno.
+// The failed outcome of `step` on `part` for a system call's error number.
 IoOutcome FailedWith(int error, IoStep step, std::uint16_t part = 0);
 
 // "Runtime error CCC at SSSS:PPPP." without its line end.

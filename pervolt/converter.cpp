@@ -10,6 +10,7 @@
 #include "existing_file.h"
 #include "news_file.h"
 #include "rename_no_replace.h"
+#include "shown_name.h"
 
 namespace pervolt {
 namespace {
@@ -60,7 +61,7 @@ int Convert(std::span<const std::string_view> arguments) {
 
     ShowBanner();
     console::WriteText("Renaming ");
-    console::WriteText(ansiName);
+    console::WriteText(ShownName(ansiName));
     console::WriteLine();
     if (int error = RenameNoReplace(ansiName, newsName); error != 0) {
         console::WriteLine("Rename failed: " + RenameFailureReason(error));

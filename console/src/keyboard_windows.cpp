@@ -1,0 +1,262 @@
+// Where keys come from on Windows: console input events, a pipe or file read
+// through the key decoder, or the bursts a headless test queues.
+//
+// Console keys come as key events that already carry their character, so they need
+// no decoder: the character becomes its code page 437 byte, and keys without one
+// (cursor and function keys, Shift and the like) are not keys for line input. Ctrl-C
+// and Ctrl-Break are console control events, not keys (signals_windows.cpp).
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <string>
+
+#include "console/cp437.h"
+#include "console_core.h"
+#include "key_decoder.h"
+#include "keyboard.h"
+#include "restore_stack.h"
+#include "signals.h"
+#include "wake_event_windows.h"
+
+namespace console::keyboard {
+namespace {
+
+// How long a lone Esc in piped input waits for the rest of an escape sequence.
+constexpr ULONGLONG kEscapeWaitMs = 30;
+constexpr DWORD kPipePollMs = 5;
+
+enum class Source { None, Console, Stream, Headless };
+
+struct KeyboardState {
+    Source source = Source::None;
+    HANDLE input = INVALID_HANDLE_VALUE;
+    bool pipe = false;  // a stream that can be asked whether bytes are waiting
+
+    // Console input: events read but not yet handed out, and the repeats left of
+    // the key last handed out.
+    std::array<INPUT_RECORD, 64> events{};
+    DWORD eventsFrom = 0, eventsTo = 0;
+    int repeatKey = 0, repeatsLeft = 0;
+
+    // Streams and headless bursts.
+    KeyDecoder decoder;
+    Keys ready;
+    int readyTaken = 0;
+    std::array<std::uint8_t, 256> bytes{};
+    int bytesFrom = 0, bytesTo = 0;
+    bool ended = false;
+    std::deque<std::string> bursts;
+};
+
+KeyboardState state;
+
+DWORD savedMode = 0;
+
+void RestoreMode() { SetConsoleMode(state.input, savedMode); }
+
+// Keys reach the program one by one, unechoed; Ctrl-C stays a control event.
+void MakeInputRaw() {
+    DWORD mode = savedMode;
+    mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
+                                ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+    mode |= ENABLE_PROCESSED_INPUT;
+    if (SetConsoleMode(state.input, mode)) restore_stack::Push(RestoreMode);
+}
+
+constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
+
+// The key code of a typed character, or -1 for one that code page 437 lacks.
+int KeyOfCharacter(WCHAR c) {
+    switch (c) {
+        case 0x03: return kBreakKey;
+        case 0x0A: return 0x0D;  // Ctrl-Enter
+        case 0x7F: return 0x08;  // Ctrl-Backspace
+        default: break;
+    }
+    if (c < 0x20) return c;                     // Backspace, Enter, Ctrl-A, Ctrl-D ...
+    if (c >= 0xD800 && c <= 0xDFFF) return -1;  // beyond the code page in any case
+    auto byte = Cp437FromUnicode(c);
+    return byte ? *byte : -1;
+}
+
+// The key code of one input event, or -1 for an event that is no key.
+int KeyOf(const INPUT_RECORD& record) {
+    if (record.EventType != KEY_EVENT) return -1;
+    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    const WCHAR c = key.uChar.UnicodeChar;
+    if (!key.bKeyDown) {
+        // A character typed as Alt and digits on the number pad comes with Alt's release.
+        return key.wVirtualKeyCode == VK_MENU && c != 0 ? KeyOfCharacter(c) : -1;
+    }
+    if (key.wVirtualKeyCode == VK_ESCAPE) return 0x1B;  // may come without its character
+    if (c == 0) return -1;
+    // Alt with a key is no character on the PC (AltGr, which is Ctrl and Alt, is).
+    if ((key.dwControlKeyState & kAlt) != 0 && (key.dwControlKeyState & kCtrl) == 0) return -1;
+    return KeyOfCharacter(c);
+}
+
+// Waits for console input; a control event that arrives meanwhile takes effect here.
+bool WaitForEvents() {
+    for (;;) {
+        core::PresentNow();
+        HANDLE handles[2] = {state.input, signals::WakeEvent()};
+        DWORD count = handles[1] != nullptr ? 2 : 1;
+        DWORD woke = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0) return true;
+        if (woke != WAIT_OBJECT_0 + 1) return false;
+        core::CheckTermination();
+        core::CheckBreak();
+    }
+}
+
+int NextConsoleKey() {
+    for (;;) {
+        if (state.repeatsLeft > 0) {
+            --state.repeatsLeft;
+            return state.repeatKey;
+        }
+        while (state.eventsFrom < state.eventsTo) {
+            const INPUT_RECORD& record = state.events[state.eventsFrom++];
+            int key = KeyOf(record);
+            if (key < 0) continue;
+            state.repeatKey = key;
+            state.repeatsLeft = std::max<int>(record.Event.KeyEvent.wRepeatCount, 1) - 1;
+            return key;
+        }
+        DWORD got = 0;
+        if (!WaitForEvents() || !ReadConsoleInputW(state.input, state.events.data(),
+                                                   static_cast<DWORD>(state.events.size()), &got)) {
+            return kEndOfInput;  // the console went away
+        }
+        state.eventsFrom = 0;
+        state.eventsTo = got;
+    }
+}
+
+bool HasReadyKey() { return state.readyTaken < state.ready.count; }
+int TakeReadyKey() { return state.ready.codes[state.readyTaken++]; }
+
+void SetReady(Keys keys) {
+    state.ready = keys;
+    state.readyTaken = 0;
+}
+
+// Whether bytes come within the short wait that tells a lone Esc. A pipe is asked;
+// a file has its bytes (or its end) at once.
+bool BytesWithinEscapeWait() {
+    if (!state.pipe) return true;
+    const ULONGLONG until = GetTickCount64() + kEscapeWaitMs;
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(state.input, nullptr, 0, nullptr, &available, nullptr))
+            return true;  // ReadFile tells
+        if (available > 0) return true;
+        if (GetTickCount64() >= until) return false;
+        Sleep(kPipePollMs);
+    }
+}
+
+// Reads what the stream has, up to a chunk. A control event cancels a blocking read
+// of a pipe; one noted before the read began is acted on instead of it.
+void ReadChunk() {
+    if (state.pipe) signals::BlockingReadBegins();
+    const bool breakFirst = state.pipe && signals::TakeBreak();
+    const bool endFirst = state.pipe && signals::PendingTermination() != 0;
+    DWORD got = 0, error = 0;
+    BOOL read = FALSE;
+    if (!breakFirst && !endFirst) {
+        read =
+            ReadFile(state.input, state.bytes.data(), static_cast<DWORD>(state.bytes.size()), &got, nullptr);
+        error = read ? 0 : GetLastError();
+    }
+    if (state.pipe) signals::BlockingReadEnds();
+    if (breakFirst) core::Break();
+    if (read && got > 0) {
+        state.bytesFrom = 0;
+        state.bytesTo = static_cast<int>(got);
+        return;
+    }
+    if (endFirst || error == ERROR_OPERATION_ABORTED) {
+        core::CheckTermination();
+        core::CheckBreak();
+        return;
+    }
+    state.ended = true;  // the end of the pipe or file, or a broken pipe
+}
+
+int NextStreamKey() {
+    for (;;) {
+        if (HasReadyKey()) return TakeReadyKey();
+        if (state.bytesFrom < state.bytesTo) {
+            SetReady(state.decoder.Feed(state.bytes[state.bytesFrom++]));
+            continue;
+        }
+        if (state.ended) {
+            SetReady(state.decoder.WaitRanOut());
+            if (HasReadyKey()) continue;
+            return kEndOfInput;
+        }
+        core::PresentNow();
+        if (state.decoder.Waiting() && !BytesWithinEscapeWait()) {
+            SetReady(state.decoder.WaitRanOut());
+            continue;
+        }
+        core::CheckTermination();
+        core::CheckBreak();
+        ReadChunk();
+    }
+}
+
+int NextHeadlessKey() {
+    for (;;) {
+        if (HasReadyKey()) return TakeReadyKey();
+        if (state.bursts.empty()) return kEndOfInput;
+        std::string& burst = state.bursts.front();
+        if (state.bytesFrom < static_cast<int>(burst.size())) {
+            SetReady(state.decoder.Feed(static_cast<std::uint8_t>(burst[state.bytesFrom++])));
+            continue;
+        }
+        state.bursts.pop_front();
+        state.bytesFrom = 0;
+        SetReady(state.decoder.WaitRanOut());
+    }
+}
+
+}  // namespace
+
+void Open(bool readsKeys) {
+    state = KeyboardState{};
+    if (!readsKeys) return;
+    state.input = GetStdHandle(STD_INPUT_HANDLE);
+    if (GetConsoleMode(state.input, &savedMode)) {
+        state.source = Source::Console;
+        MakeInputRaw();
+        return;
+    }
+    state.source = Source::Stream;
+    state.pipe = GetFileType(state.input) == FILE_TYPE_PIPE;
+}
+
+bool Interactive() { return state.source == Source::Console; }
+
+int NextKey() {
+    switch (state.source) {
+        case Source::Console: return NextConsoleKey();
+        case Source::Stream: return NextStreamKey();
+        case Source::Headless: return NextHeadlessKey();
+        case Source::None: break;
+    }
+    return kEndOfInput;
+}
+
+void StartHeadless() {
+    state = KeyboardState{};
+    state.source = Source::Headless;
+}
+
+void AddHeadlessBurst(std::string_view bytes) { state.bursts.emplace_back(bytes); }
+
+}  // namespace console::keyboard

@@ -1,0 +1,38 @@
+// pervolt FILENAME: installs an ANSI screen file as the news program's news file.
+//
+// Windows hands a program its command line whole, as the old platform did, so the
+// converter gets the real command tail: the command line after the program's name.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "converter.h"
+#include "wide_text_windows.h"
+
+namespace {
+
+// The command line after the program's name, which ends, as the C runtime reads
+// it, at the first blank or tab outside double quotes.
+std::wstring_view CommandTail(std::wstring_view line) {
+    bool quoted = false;
+    std::size_t at = 0;
+    for (; at < line.size(); ++at) {
+        if (line[at] == L'"')
+            quoted = !quoted;
+        else if (!quoted && (line[at] == L' ' || line[at] == L'\t'))
+            break;
+    }
+    return line.substr(at);
+}
+
+}  // namespace
+
+int main() {
+    console::StartConsole(console::Keyboard::None);
+    const wchar_t* line = GetCommandLineW();
+    const std::string tail = pervolt::BytesFromWide(CommandTail(line != nullptr ? line : L""));
+    const std::string_view arguments[] = {tail};
+    pervolt::RunConverter(arguments);
+}

@@ -1,0 +1,48 @@
+// MoveFileExW without MOVEFILE_REPLACE_EXISTING never replaces a file, and without
+// MOVEFILE_COPY_ALLOWED it never copies across volumes: a rename in one step or none.
+#include <windows.h>
+
+#include <cerrno>
+
+#include "rename_no_replace.h"
+#include "wide_text_windows.h"
+
+namespace pervolt {
+namespace {
+
+// The errno that the converter's report knows for a Windows error.
+int ErrnoFor(DWORD error) {
+    switch (error) {
+        case ERROR_NOT_SAME_DEVICE: return EXDEV;
+        case ERROR_ALREADY_EXISTS:
+        case ERROR_FILE_EXISTS: return EEXIST;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return EACCES;
+        case ERROR_WRITE_PROTECT: return EROFS;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_INVALID_NAME: return EINVAL;
+        default: return EIO;
+    }
+}
+
+}  // namespace
+
+int RenameByLinking(const std::string& from, const std::string& to) {
+    std::wstring wideFrom = WideFromBytes(from), wideTo = WideFromBytes(to);
+    if (!CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) return ErrnoFor(GetLastError());
+    if (!DeleteFileW(wideFrom.c_str())) {
+        int error = ErrnoFor(GetLastError());
+        DeleteFileW(wideTo.c_str());
+        return error;
+    }
+    return 0;
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (MoveFileExW(WideFromBytes(from).c_str(), WideFromBytes(to).c_str(), 0)) return 0;
+    return ErrnoFor(GetLastError());
+}
+
+}  // namespace pervolt

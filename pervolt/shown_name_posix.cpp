@@ -1,0 +1,7 @@
+#include "shown_name.h"
+
+namespace pervolt {
+
+std::string ShownName(std::string_view name) { return std::string(name); }
+
+}  // namespace pervolt

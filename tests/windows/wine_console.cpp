@@ -1,0 +1,249 @@
+#include "wine_console.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace wine_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wine's first start in a fresh prefix, and a program's start on a loaded
+// machine, can take a long time.
+constexpr auto kStartTimeout = 120s;
+constexpr auto kExitTimeout = 120s;
+
+struct Suite {
+    std::string root;       // the run's temporary directory: prefix, screen files
+    std::string elsewhere;  // one on another file system, made when asked for
+    std::optional<std::string> permissionsUnavailable;
+    std::string dropOverride;  // the command prefix that takes root's override away, or ""
+    int runs = 0;
+    int directories = 0;
+};
+
+Suite suite;
+
+int Shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Code page 437 bytes by the glyph the console shows for them.
+const std::map<char16_t, std::uint8_t>& BytesByGlyph() {
+    static const std::map<char16_t, std::uint8_t> bytes = [] {
+        std::map<char16_t, std::uint8_t> map;
+        for (int b = 0xFE; b >= 0x01; --b)
+            map[static_cast<char16_t>(console::Cp437Glyph(static_cast<std::uint8_t>(b)))] =
+                static_cast<std::uint8_t>(b);
+        map[u' '] = 0x20;
+        return map;
+    }();
+    return bytes;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Reads read_console's description of a screen (see read_console.cpp).
+ConsoleScreen ParseScreen(const std::string& text) {
+    ConsoleScreen screen;
+    if (text.empty()) {
+        screen.error = "no screen was recorded";
+        return screen;
+    }
+    std::istringstream in(text);
+    std::string word;
+    int left = 0, top = 0, right = 0, bottom = 0, x = 0, y = 0;
+    in >> word >> left >> top >> right >> bottom;
+    if (word != "window") {
+        screen.error = "not a screen: " + text.substr(0, 200);
+        return screen;
+    }
+    in >> word >> x >> y;
+    screen.cursorColumn = x - left + 1;
+    screen.cursorRow = y - top + 1;
+    screen.cells.fill({0, 0});
+    const int columns = right - left + 1;
+    for (int row = 0; row <= bottom - top; ++row) {
+        int number = 0;
+        in >> word >> number;
+        for (int column = 0; column < columns; ++column) {
+            std::string cell;
+            in >> cell;
+            if (row >= console::kRows || column >= console::kColumns) continue;
+            auto glyph = static_cast<char16_t>(std::stoul(cell.substr(0, 4), nullptr, 16));
+            auto attribute = static_cast<std::uint8_t>(std::stoul(cell.substr(5, 2), nullptr, 16));
+            auto byte = BytesByGlyph().find(glyph);
+            const int index = row * console::kColumns + column;
+            screen.glyphs[index] = glyph;
+            screen.cells[index] = {byte != BytesByGlyph().end() ? byte->second : std::uint8_t{0}, attribute};
+        }
+    }
+    if (!in) screen.error = "a cut-short screen";
+    return screen;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string ConsoleScreen::RowText(int y) const {
+    std::string text;
+    for (int x = 0; x < console::kColumns; ++x) AppendUtf8(text, glyphs[(y - 1) * console::kColumns + x]);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+void WineEnvironment::SetUp() {
+    char pattern[] = "/tmp/orvane-wine-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    suite.root = pattern;
+    std::filesystem::create_directory(suite.root + "/screens");
+    std::filesystem::create_directory(suite.root + "/prefix");
+    setenv("WINEPREFIX", (suite.root + "/prefix").c_str(), 1);
+    setenv("WINEDEBUG", "-all", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no offer to install .NET or a browser
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+
+    if (geteuid() == 0) {
+        if (Shell("setpriv --bounding-set -dac_override true >/dev/null 2>&1") == 0) {
+            suite.dropOverride = "setpriv --bounding-set -dac_override ";
+        } else {
+            suite.permissionsUnavailable =
+                "running as root, and setpriv cannot take away the override of file permissions";
+        }
+    }
+    // Wine opens files in its server: the server needs the same limits as the programs.
+    ASSERT_EQ(Shell(suite.dropOverride + "wineserver -p"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Shell(suite.dropOverride + "wineboot -i >/dev/null 2>&1"), 0);
+    // A crash must end the program with its status, not wait in a debugger.
+    Shell(suite.dropOverride +
+          "wine reg delete 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug' /v Debugger /f "
+          ">/dev/null 2>&1");
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    std::printf("[ WINE     ] prefix %s ready in %lld s\n", suite.root.c_str(),
+                static_cast<long long>(seconds.count()));
+}
+
+void WineEnvironment::TearDown() {
+    Shell("wineserver -k >/dev/null 2>&1");
+    std::error_code ignored;
+    std::filesystem::remove_all(suite.root, ignored);
+    if (!suite.elsewhere.empty()) std::filesystem::remove_all(suite.elsewhere, ignored);
+}
+
+std::string FreshDirectory() {
+    std::string path = suite.root + "/files/" + std::to_string(++suite.directories);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string FreshDirectoryElsewhere() {
+    struct stat here {
+    }, there{};
+    if (suite.elsewhere.empty()) {
+        char pattern[] = "/dev/shm/orvane-wine-XXXXXX";
+        if (::stat(suite.root.c_str(), &here) != 0 || mkdtemp(pattern) == nullptr) return "";
+        suite.elsewhere = pattern;
+        if (::stat(pattern, &there) != 0 || there.st_dev == here.st_dev) return "";
+    }
+    std::string path = suite.elsewhere + "/" + std::to_string(++suite.directories);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::optional<std::string> PermissionsUnavailable() { return suite.permissionsUnavailable; }
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path;
+}
+
+namespace {
+
+pty_terminal::Session StartRun(const std::string& directory, const std::string& commandLine,
+                               const std::string& inputPipe, const std::string& outputFile,
+                               const std::string& screenFile) {
+    pty_terminal::Options options;
+    // Raw before Wine starts, so that keys typed early are not cooked by the terminal.
+    options.argv = {"/bin/sh", "-c",
+                    "stty -icanon -echo -ixon -icrnl -iexten && " + inputPipe + " exec " +
+                        suite.dropOverride + "wine " + Quoted(READ_CONSOLE_PROGRAM) + " --run " +
+                        Quoted(WindowsPath(screenFile)) +
+                        (outputFile.empty() ? "" : " >" + Quoted(outputFile))};
+    options.cwd = directory;
+    options.env = {"READ_CONSOLE_COMMAND=" + commandLine};
+    return pty_terminal::Session::Start(options);
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const std::string& directory, const std::string& commandLine,
+                       const std::string& inputPipe, const std::string& outputFile)
+    : screenFile_(suite.root + "/screens/" + std::to_string(++suite.runs) + ".txt"),
+      session_(StartRun(directory, commandLine, inputPipe, outputFile, screenFile_)) {}
+
+ProgramRun::~ProgramRun() {
+    if (session_.WaitExit(0ms)) return;
+    // A test that failed half-way: end the program so the next one has the console to itself.
+    session_.Send("\x03");
+    session_.WaitExit(10s);
+}
+
+bool ProgramRun::WaitForText(const std::string& utf8) { return session_.WaitForText(utf8, kStartTimeout); }
+
+std::optional<int> ProgramRun::WaitExit() { return session_.WaitExit(kExitTimeout); }
+
+ConsoleScreen ProgramRun::CurrentScreen(const std::string& exeName) const {
+    std::string command = "wine " + Quoted(READ_CONSOLE_PROGRAM) + " " + exeName + " </dev/null 2>/dev/null";
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+        pclose(pipe);
+    }
+    return ParseScreen(text);
+}
+
+ConsoleScreen ProgramRun::FinalScreen() const { return ParseScreen(ReadAll(screenFile_)); }
+
+}  // namespace wine_test

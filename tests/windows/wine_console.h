@@ -1,0 +1,75 @@
+// Running the Windows programs under Wine in a real pseudo-terminal, and reading
+// their console back as the console itself holds it (characters and attributes),
+// through the read_console helper.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "pty_terminal.h"
+#include "screen_diff.h"
+
+namespace wine_test {
+
+// A console's window as a program on it sees it.
+struct ConsoleScreen {
+    screen_test::Cells cells{};                          // characters as code page 437 bytes (0 where none)
+    std::array<char16_t, console::kCellCount> glyphs{};  // the characters as the console holds them
+    int cursorColumn = 0, cursorRow = 0;                 // 1-based, relative to the window
+    std::string error;                                   // what went wrong reading it, if anything
+
+    std::string RowText(int y) const;  // UTF-8, trailing blanks dropped
+};
+
+// The Wine of one test run: a fresh prefix and one persistent wineserver from the
+// first test to the last. Where the tests run as root, Wine runs without the power
+// to override file permissions, so that read-only files are read-only to it.
+class WineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// A new empty directory of this run, for one test's files.
+std::string FreshDirectory();
+
+// A new empty directory on another file system than FreshDirectory's, or "" where
+// the machine has none at hand.
+std::string FreshDirectoryElsewhere();
+
+// Why a test that needs file permissions to hold cannot run here, if it cannot.
+std::optional<std::string> PermissionsUnavailable();
+
+// "Z:\..." for an absolute Unix path.
+std::string WindowsPath(const std::string& unixPath);
+
+// One program run in a pseudo-terminal of 80 x 25, started on its console by the
+// read_console helper, which records the console's screen when the program ends.
+class ProgramRun {
+public:
+    // `commandLine` is the Windows command line, the program's name first, exactly
+    // as the program gets it; `directory` is its current directory. `inputPipe`, if
+    // given, is a shell command and "|" that feeds the program's standard input;
+    // `outputFile`, if given, takes its standard output instead of the console.
+    ProgramRun(const std::string& directory, const std::string& commandLine,
+               const std::string& inputPipe = "", const std::string& outputFile = "");
+    ~ProgramRun();
+
+    pty_terminal::Session& Terminal() { return session_; }
+    // Waits for the text in the pseudo-terminal, where Wine shows the console.
+    bool WaitForText(const std::string& utf8);
+    std::optional<int> WaitExit();
+    // The screen of the running program `exeName` ("install.exe").
+    ConsoleScreen CurrentScreen(const std::string& exeName) const;
+    // The screen as the program left it; valid once WaitExit returned.
+    ConsoleScreen FinalScreen() const;
+
+private:
+    std::string screenFile_;
+    pty_terminal::Session session_;
+};
+
+}  // namespace wine_test
