@@ -29,6 +29,7 @@ enum class IoStep : std::uint16_t {
     DirectorySync = 0x0006,  // flushing the directory entry of the new file
     CreateTemporary = 0x0007,  // creating the new file beside the old one
     FollowLink = 0x0008,     // following a symbolic link "TALVN.CFG" to its target
+    CopyMode = 0x0009,       // giving the new file the old one's owner and mode
     Read = 0x0010,           // reading answer PPPP
 };
 

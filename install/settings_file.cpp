@@ -201,10 +201,10 @@ IoOutcome ReplaceThroughTemporary(const InstallSettings& settings, const std::st
     if (old != nullptr) {
         // Only root may give a file away (EPERM): anyone else's new file stays theirs.
         if (::fchown(temporary.Fd(), old->st_uid, old->st_gid) != 0 && errno != EPERM) {
-            return FailedWith(errno, IoStep::CreateTemporary);
+            return FailedWith(errno, IoStep::CopyMode);
         }
         if (::fchmod(temporary.Fd(), old->st_mode & 07777) != 0) {
-            return FailedWith(errno, IoStep::CreateTemporary);
+            return FailedWith(errno, IoStep::CopyMode);
         }
     }
     if (IoOutcome written = WriteLines(temporary.Fd(), settings); written.code != 0) return written;
@@ -239,6 +239,7 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     IoOutcome replaced = ReplaceThroughTemporary(settings, target, existing ? &old : nullptr);
     if (replaced.step == IoStep::CreateTemporary && replaced.code == kAccessDenied) {
         // The directory takes no new file; the file itself may still take writes.
+        // Only a refused creation falls back: any later failure keeps the old file whole.
         return WriteInPlace(settings, std::move(existing));
     }
     if (replaced.code != 0) return replaced;

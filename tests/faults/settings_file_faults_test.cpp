@@ -65,8 +65,10 @@ struct InjectedCase {
 const InjectedCase kInjected[] = {
     {"open:1:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
     {"open:2:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
-    {"fchown:1:5", {162, Report("162 at 0007:0000"), kOldFile}},    // EIO
-    {"fchmod:1:5", {162, Report("162 at 0007:0000"), kOldFile}},
+    {"fchown:1:5", {162, Report("162 at 0009:0000"), kOldFile}},    // EIO
+    {"fchmod:1:5", {162, Report("162 at 0009:0000"), kOldFile}},
+    // Refused on the new file: never the in-place write, which would cut the old one.
+    {"fchmod:1:1", {5, Report("005 at 0009:0000"), kOldFile}},      // EPERM
     {"write:1:5", {162, Report("162 at 0002:0001"), kOldFile}},
     {"write:2:28", {101, Report("101 at 0002:0002"), kOldFile}},    // ENOSPC
     {"write:3:27", {101, Report("101 at 0002:0003"), kOldFile}},    // EFBIG
