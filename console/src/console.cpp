@@ -124,6 +124,7 @@ void CheckTermination() {
 
 void StartConsole(Keyboard keyboard) {
     state = ConsoleState{};
+    process::OpenMissingStandardStreams();
     signals::Install();
     state.output = terminal_output::Open() ? Output::Terminal : Output::Plain;
     speaker::Open(state.output == Output::Terminal);

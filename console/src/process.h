@@ -6,6 +6,11 @@
 
 namespace console::process {
 
+// Standard input, output or error closed by whoever started us: give each its null
+// device, so that no file the program opens later takes their numbers and receives
+// what was meant for the screen.
+void OpenMissingStandardStreams();
+
 // Writes all of `bytes` to standard output; a reader that went away drops the rest.
 void WriteStandardOutput(std::string_view bytes);
 

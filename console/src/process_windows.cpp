@@ -6,6 +6,10 @@
 
 namespace console::process {
 
+// Handles are not numbered from the lowest free one: a missing standard handle
+// cannot be taken by a file the program opens.
+void OpenMissingStandardStreams() {}
+
 void WriteStandardOutput(std::string_view bytes) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     while (!bytes.empty()) {
