@@ -49,7 +49,8 @@ int Convert(std::span<const std::string_view> arguments) {
     std::vector<std::string_view> words = SplitCommandTail(tail);
     if (words.size() != 1) return Refuse("PERVOLT {Filename} ");
 
-    // The whole name: cut to the old platform's 79-byte path limit it names another file.
+    // The whole name goes to the file system: cut to the old platform's 79-byte path
+    // limit, it would name another file.
     std::string ansiName(words.front());
     ExistingFile ansiFile(ansiName);
     if (!ansiFile.IsOpen()) return Refuse("Ansi File Not Found");
