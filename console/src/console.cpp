@@ -61,8 +61,9 @@ void NewLineUnchecked() {
     NotePlainCursor(false);
 }
 
-// A signal cut the pause short: act on a termination, bring a resized terminal up to date.
-void OnPauseInterrupted() {
+// Before a pause sleeps, and whenever a signal cuts it short: act on a termination,
+// bring a resized terminal up to date. A Ctrl-Break waits for the next text write.
+void CheckDuringPause() {
     core::CheckTermination();
     if (state.output == Output::Terminal) terminal_output::Present(state.model);
 }
@@ -207,7 +208,7 @@ void Tone(unsigned hz) {
 void Pause(unsigned ms) {
     if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Pause, ms);
     core::PresentNow();
-    process::SleepFor(ms, OnPauseInterrupted);
+    process::SleepFor(ms, CheckDuringPause);
 }
 
 void Silence() {

@@ -15,8 +15,10 @@ void OpenMissingStandardStreams();
 void WriteStandardOutput(std::string_view bytes);
 
 // Waits the full `ms` on a monotonic clock, however often a signal interrupts the
-// sleep; calls `onInterrupt` after each interruption.
-void SleepFor(unsigned ms, void (*onInterrupt)());
+// sleep. `check` runs before the sleep and after each interruption, with the
+// console's signals held until the sleep begins, so a signal that arrives just
+// before it is never slept through.
+void SleepFor(unsigned ms, void (*check)());
 
 // Ends the process by signal `sig` with its default action (for the parent to see).
 [[noreturn]] void DieBySignal(int sig);

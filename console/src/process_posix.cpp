@@ -1,12 +1,15 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 
 #include "process.h"
+#include "signal_safe_wait.h"
 
 namespace console::process {
 
@@ -27,17 +30,43 @@ void WriteStandardOutput(std::string_view bytes) {
     }
 }
 
-void SleepFor(unsigned ms, void (*onInterrupt)()) {
-    timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
-    until.tv_sec += ms / 1000;
-    until.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
-    if (until.tv_nsec >= 1'000'000'000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1'000'000'000L;
+void SleepFor(unsigned ms, void (*check)()) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += ms / 1000;
+    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
+    if (deadline.tv_nsec >= 1'000'000'000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1'000'000'000L;
     }
-    // An absolute deadline keeps the full wait however often a signal interrupts it.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) onInterrupt();
+    for (;;) {
+        // An absolute deadline keeps the full wait however often a signal interrupts it.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) {
+            left.tv_sec -= 1;
+            left.tv_nsec += 1'000'000'000L;
+        }
+        if (left.tv_sec < 0) return;
+        WaitUnlessSignalled(-1, &left, check);
+    }
+}
+
+int WaitUnlessSignalled(int fd, const timespec* limit, void (*check)()) {
+    sigset_t held, previous;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    check();
+    pollfd input{fd, POLLIN, 0};
+    // ppoll lets the held signals in only while it waits: one that came before is
+    // delivered at once and ends the wait with EINTR.
+    int n = ppoll(&input, fd < 0 ? 0 : 1, limit, &previous);
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
 }
 
 void DieBySignal(int sig) {
