@@ -300,9 +300,9 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
         view.contentKnown = false;
         view.cursorX = view.cursorY = -1;
     }
-    out += "\x1b[?7h\x1b[?25h";
+    out += "\x1b[?7h";
     view.autowrapOff = false;
-    view.cursorShown = 1;
+    SetCursorShown(view, true, out);  // already shown unless the cursor was off the terminal
 }
 
 std::string SgrChange(int from, Attribute to, bool trueColor) {
