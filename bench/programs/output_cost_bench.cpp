@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "console/cp437.h"
+#include "installer_runs.h"
 #include "pty_terminal.h"
 
 namespace {
@@ -164,7 +166,7 @@ public:
                 out.text.clear();
                 for (std::uint32_t c : cell.chars) {
                     if (c == 0) break;
-                    AppendUtf8(out.text, c);
+                    console::AppendUtf8(out.text, c);
                 }
                 if (out.text.empty() || out.text == "\u00A0") out.text.assign(1, ' ');
                 out.fg = Color(cell.fg, true);
@@ -184,19 +186,6 @@ private:
         if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
         if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
         return 0x1000000 | color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
-    }
-
-    static void AppendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     VTerm* vt_;
@@ -416,34 +405,17 @@ pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cw
     return pty_terminal::Session::Start(options);
 }
 
-std::string Cells(const pty_terminal::Session& s, int x, int y, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        std::string cell = s.Cell(x + i, y).text;
-        text += cell.empty() ? " " : cell;
-    }
-    return text;
-}
-
 // Six answers typed one key at a time, each key only once the last one shows.
 bool TypeInstallerRun(pty_terminal::Session& s) {
-    const std::vector<std::string> labels = {
-        "Border Color      : ", "Date/Number Color : ", "Subject Color     : ",
-        "Text Color        : ", "Prompt Color      : ", "CR Prompt         : ",
-    };
-    const std::vector<std::string> answers = {"1", "e", "B", "7", "0;1;31", "Example"};
     for (int i = 0; i < 6; ++i) {
-        const int row = 6 + i;
-        auto prompted = [&](const pty_terminal::Session& t) {
-            return Cells(t, 24, row, 20) == labels[static_cast<std::size_t>(i)] && t.CursorRow() == row &&
-                   t.CursorColumn() == 44;
-        };
+        const int row = installer_runs::kFirstPromptRow + i;
+        auto prompted = [&](const pty_terminal::Session& t) { return installer_runs::AtPrompt(t, i); };
         if (!s.WaitUntil(prompted, kPatience)) return false;
-        const std::string& answer = answers[static_cast<std::size_t>(i)];
+        const std::string_view answer = installer_runs::kAnswersByPrompt[static_cast<std::size_t>(i)];
         for (std::size_t k = 0; k < answer.size(); ++k) {
-            const std::string key = answer.substr(k, 1);
+            const std::string key(answer.substr(k, 1));
             s.Send(key);
-            const int column = 44 + static_cast<int>(k);
+            const int column = installer_runs::kAnswerColumn + static_cast<int>(k);
             if (!s.WaitUntil([&](const pty_terminal::Session& t) { return t.Cell(column, row).text == key; },
                              kPatience))
                 return false;

@@ -8,11 +8,10 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <deque>
-#include <string>
 
 #include "console_core.h"
 #include "key_decoder.h"
+#include "key_queue.h"
 #include "restore_stack.h"
 
 namespace console::keyboard {
@@ -29,12 +28,11 @@ struct KeyboardState {
     Source source = Source::None;
     bool interactive = false;
     KeyDecoder decoder;
-    Keys ready;  // decoded keys not yet handed out
-    int readyTaken = 0;
+    ReadyKeys ready;
     std::array<std::uint8_t, 256> bytes{};  // read but not yet decoded
     int bytesFrom = 0, bytesTo = 0;
-    bool ended = false;              // stdin reached its end or failed
-    std::deque<std::string> bursts;  // headless input
+    bool ended = false;  // stdin reached its end or failed
+    HeadlessBursts headless;
 };
 
 KeyboardState state;
@@ -66,15 +64,6 @@ void MakeInputRaw() {
     // Output processing (OPOST) stays as it was. TCSANOW keeps keys typed ahead.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
     restore_stack::Push(RestoreMode);
-}
-
-bool HasReadyKey() { return state.readyTaken < state.ready.count; }
-
-int TakeReadyKey() { return state.ready.codes[state.readyTaken++]; }
-
-void SetReady(Keys keys) {
-    state.ready = keys;
-    state.readyTaken = 0;
 }
 
 // poll() that a termination or Ctrl-Break always cuts short. A signal that came
@@ -135,37 +124,21 @@ void ReadChunk() {
 
 int NextStreamKey() {
     for (;;) {
-        if (HasReadyKey()) return TakeReadyKey();
+        if (state.ready.Any()) return state.ready.Take();
         if (state.bytesFrom < state.bytesTo) {
-            SetReady(state.decoder.Feed(state.bytes[state.bytesFrom++]));
+            state.ready.Set(state.decoder.Feed(state.bytes[state.bytesFrom++]));
             continue;
         }
         if (state.ended) {
-            SetReady(state.decoder.WaitRanOut());
-            if (HasReadyKey()) continue;
+            state.ready.Set(state.decoder.WaitRanOut());
+            if (state.ready.Any()) continue;
             return kEndOfInput;
         }
         if (WaitForBytes()) {
             ReadChunk();
         } else {
-            SetReady(state.decoder.WaitRanOut());
+            state.ready.Set(state.decoder.WaitRanOut());
         }
-    }
-}
-
-int NextHeadlessKey() {
-    for (;;) {
-        if (HasReadyKey()) return TakeReadyKey();
-        if (state.bursts.empty()) return kEndOfInput;
-        std::string& burst = state.bursts.front();
-        if (state.bytesFrom < static_cast<int>(burst.size())) {
-            SetReady(state.decoder.Feed(static_cast<std::uint8_t>(burst[state.bytesFrom++])));
-            continue;
-        }
-        // Between bursts the short wait runs out.
-        state.bursts.pop_front();
-        state.bytesFrom = 0;
-        SetReady(state.decoder.WaitRanOut());
     }
 }
 
@@ -184,7 +157,7 @@ bool Interactive() { return state.interactive; }
 int NextKey() {
     switch (state.source) {
         case Source::Stream: return NextStreamKey();
-        case Source::Headless: return NextHeadlessKey();
+        case Source::Headless: return state.headless.NextKey();
         case Source::None: break;
     }
     return kEndOfInput;
@@ -195,6 +168,6 @@ void StartHeadless() {
     state.source = Source::Headless;
 }
 
-void AddHeadlessBurst(std::string_view bytes) { state.bursts.emplace_back(bytes); }
+void AddHeadlessBurst(std::string_view bytes) { state.headless.Add(bytes); }
 
 }  // namespace console::keyboard

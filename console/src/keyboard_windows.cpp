@@ -9,12 +9,11 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
-#include <string>
 
 #include "console/cp437.h"
 #include "console_core.h"
 #include "key_decoder.h"
+#include "key_queue.h"
 #include "keyboard.h"
 #include "restore_stack.h"
 #include "signals.h"
@@ -40,14 +39,14 @@ struct KeyboardState {
     DWORD eventsFrom = 0, eventsTo = 0;
     int repeatKey = 0, repeatsLeft = 0;
 
-    // Streams and headless bursts.
+    // Streams.
     KeyDecoder decoder;
-    Keys ready;
-    int readyTaken = 0;
+    ReadyKeys ready;
     std::array<std::uint8_t, 256> bytes{};
     int bytesFrom = 0, bytesTo = 0;
     bool ended = false;
-    std::deque<std::string> bursts;
+
+    HeadlessBursts headless;
 };
 
 KeyboardState state;
@@ -136,14 +135,6 @@ int NextConsoleKey() {
     }
 }
 
-bool HasReadyKey() { return state.readyTaken < state.ready.count; }
-int TakeReadyKey() { return state.ready.codes[state.readyTaken++]; }
-
-void SetReady(Keys keys) {
-    state.ready = keys;
-    state.readyTaken = 0;
-}
-
 // Whether bytes come within the short wait that tells a lone Esc. A pipe is asked;
 // a file has its bytes (or its end) at once.
 bool BytesWithinEscapeWait() {
@@ -189,39 +180,24 @@ void ReadChunk() {
 
 int NextStreamKey() {
     for (;;) {
-        if (HasReadyKey()) return TakeReadyKey();
+        if (state.ready.Any()) return state.ready.Take();
         if (state.bytesFrom < state.bytesTo) {
-            SetReady(state.decoder.Feed(state.bytes[state.bytesFrom++]));
+            state.ready.Set(state.decoder.Feed(state.bytes[state.bytesFrom++]));
             continue;
         }
         if (state.ended) {
-            SetReady(state.decoder.WaitRanOut());
-            if (HasReadyKey()) continue;
+            state.ready.Set(state.decoder.WaitRanOut());
+            if (state.ready.Any()) continue;
             return kEndOfInput;
         }
         core::PresentNow();
         if (state.decoder.Waiting() && !BytesWithinEscapeWait()) {
-            SetReady(state.decoder.WaitRanOut());
+            state.ready.Set(state.decoder.WaitRanOut());
             continue;
         }
         core::CheckTermination();
         core::CheckBreak();
         ReadChunk();
-    }
-}
-
-int NextHeadlessKey() {
-    for (;;) {
-        if (HasReadyKey()) return TakeReadyKey();
-        if (state.bursts.empty()) return kEndOfInput;
-        std::string& burst = state.bursts.front();
-        if (state.bytesFrom < static_cast<int>(burst.size())) {
-            SetReady(state.decoder.Feed(static_cast<std::uint8_t>(burst[state.bytesFrom++])));
-            continue;
-        }
-        state.bursts.pop_front();
-        state.bytesFrom = 0;
-        SetReady(state.decoder.WaitRanOut());
     }
 }
 
@@ -246,7 +222,7 @@ int NextKey() {
     switch (state.source) {
         case Source::Console: return NextConsoleKey();
         case Source::Stream: return NextStreamKey();
-        case Source::Headless: return NextHeadlessKey();
+        case Source::Headless: return state.headless.NextKey();
         case Source::None: break;
     }
     return kEndOfInput;
@@ -257,6 +233,6 @@ void StartHeadless() {
     state.source = Source::Headless;
 }
 
-void AddHeadlessBurst(std::string_view bytes) { state.bursts.emplace_back(bytes); }
+void AddHeadlessBurst(std::string_view bytes) { state.headless.Add(bytes); }
 
 }  // namespace console::keyboard

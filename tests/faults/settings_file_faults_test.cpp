@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "installer_runs.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using installer_runs::kExampleAnswers;
+using installer_runs::kExampleFile;
 using installer_test::CommandResult;
 using installer_test::ListDirectory;
 using installer_test::ReadFile;
@@ -26,8 +29,6 @@ using installer_test::TemporaryDirectory;
 using installer_test::WriteFile;
 
 const std::string kProgram = INSTALL_PROGRAM;
-const std::string kAnswers = "1\ne\nB\n7\n0;1;31\nExample\n";
-const std::string kNewFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
 const std::string kOldFile = "old settings\r\nfrom an earlier run\r\n";
 
 struct Expected {
@@ -81,11 +82,11 @@ const InjectedCase kInjected[] = {
     {"rename:1:16", {162, Report("162 at 0005:0000"), kOldFile}},  // EBUSY
     // The new file is in place before the directory is flushed: the report says
     // the change may not last, and the file is the new one, whole.
-    {"fsync:2:5", {162, Report("162 at 0006:0000"), kNewFile}},
+    {"fsync:2:5", {162, Report("162 at 0006:0000"), kExampleFile}},
     // Not failures: a write that takes part of its bytes goes on with the rest,
     // and a user who may not give the file away keeps it as their own.
-    {"write:3:short", {0, "", kNewFile}},
-    {"fchown:1:1", {0, "", kNewFile}},
+    {"write:3:short", {0, "", kExampleFile}},
+    {"fchown:1:1", {0, "", kExampleFile}},
 };
 
 TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
@@ -94,7 +95,7 @@ TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
         TemporaryDirectory root;
         const fs::path work = root.Path() / "work";
         fs::create_directory(work);
-        WriteFile(root.Path() / "answers.txt", kAnswers);
+        WriteFile(root.Path() / "answers.txt", kExampleAnswers);
         WriteFile(work / "TALVN.CFG", kOldFile);
 
         const std::string command = "cd " + ShellQuoted(work.string()) +
@@ -141,7 +142,7 @@ TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhol
         SCOPED_TRACE(c.what);
         TemporaryDirectory root;
         fs::create_directory(root.Path() / "disk");
-        WriteFile(root.Path() / "answers.txt", kAnswers);
+        WriteFile(root.Path() / "answers.txt", kExampleAnswers);
         const std::string script =
             "mount -t tmpfs -o " + c.mountOptions + " tmpfs disk 2>/dev/null || exit 77\n"
             "cd disk\n"

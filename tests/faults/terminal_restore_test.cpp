@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "installer_runs.h"
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
@@ -69,22 +70,8 @@ std::optional<pid_t> ChildOf(pid_t parent) {
     return child;
 }
 
-// The characters of `length` cells from column x of row y, blanks for empty cells.
-std::string Cells(const Session& s, int x, int y, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        std::string cell = s.Cell(x + i, y).text;
-        text += cell.empty() ? " " : cell;
-    }
-    return text;
-}
-
 bool WaitForFirstPrompt(Session& s) {
-    return s.WaitUntil(
-        [](const Session& t) {
-            return Cells(t, 24, 6, 20) == "Border Color      : " && t.CursorRow() == 6 && t.CursorColumn() == 44;
-        },
-        kPatience);
+    return s.WaitUntil([](const Session& t) { return installer_runs::AtPrompt(t, 0); }, kPatience);
 }
 
 // Where nothing is drawn, the input turning raw shows the program has started.

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "installer_runs.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using installer_runs::kExampleAnswers;
+using installer_runs::kExampleFile;
 using installer_test::CommandResult;
 using installer_test::ListDirectory;
 using installer_test::ReadFile;
@@ -25,8 +28,6 @@ using installer_test::TemporaryDirectory;
 using installer_test::WriteFile;
 
 const std::string kProgram = INSTALL_PROGRAM;
-const std::string kExampleAnswers = "1\ne\nB\n7\n0;1;31\nExample\n";
-const std::string kExampleFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
 const std::string kOldFile = "old settings\r\n";
 
 std::string In(const fs::path& directory, const std::string& command) {

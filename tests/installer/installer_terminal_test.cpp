@@ -5,29 +5,25 @@
 
 #include <chrono>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "installer_runs.h"
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using installer_runs::AtPrompt;
+using installer_runs::kAnswersByPrompt;
+using installer_runs::kAnswerColumn;
+using installer_runs::kFirstPromptRow;
+using installer_runs::kLabelColumn;
 using pty_terminal::Session;
 using installer_test::ReadFile;
 using installer_test::TemporaryDirectory;
 
 constexpr auto kPatience = 30s;  // a loaded machine may be slow to draw
-
-// The characters of `length` cells from column x of row y, blanks for empty cells.
-std::string Cells(const Session& s, int x, int y, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) {
-        std::string cell = s.Cell(x + i, y).text;
-        text += cell.empty() ? " " : cell;
-    }
-    return text;
-}
 
 TEST(InstallInTerminal, AnsweredKeyByKeyItEndsOnTheCompletionLine) {
     TemporaryDirectory directory;
@@ -36,23 +32,15 @@ TEST(InstallInTerminal, AnsweredKeyByKeyItEndsOnTheCompletionLine) {
     options.cwd = directory.Path().string();
     Session s = Session::Start(options);
 
-    const std::vector<std::string> labels = {
-        "Border Color      : ", "Date/Number Color : ", "Subject Color     : ",
-        "Text Color        : ", "Prompt Color      : ", "CR Prompt         : ",
-    };
-    const std::vector<std::string> answers = {"1", "e", "B", "7", "0;1;31", "Example"};
     for (int i = 0; i < 6; ++i) {
-        const int row = 6 + i;
-        ASSERT_TRUE(s.WaitUntil(
-            [&](const Session& t) {
-                return Cells(t, 24, row, 20) == labels[i] && t.CursorRow() == row && t.CursorColumn() == 44;
-            },
-            kPatience))
+        const int row = kFirstPromptRow + i;
+        ASSERT_TRUE(s.WaitUntil([&](const Session& t) { return AtPrompt(t, i); }, kPatience))
             << "prompt " << i + 1 << "\n" << s.ScreenText();
-        EXPECT_EQ(s.Cell(24, row).fg, 6) << "label " << i + 1;
-        for (std::size_t k = 0; k < answers[i].size(); ++k) {
-            const int column = 44 + static_cast<int>(k);
-            const std::string key = answers[i].substr(k, 1);
+        EXPECT_EQ(s.Cell(kLabelColumn, row).fg, 6) << "label " << i + 1;
+        const std::string_view answer = kAnswersByPrompt[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < answer.size(); ++k) {
+            const int column = kAnswerColumn + static_cast<int>(k);
+            const std::string key(answer.substr(k, 1));
             s.Send(key);
             auto echoed = [&](const Session& t) { return t.Cell(column, row).text == key; };
             ASSERT_TRUE(s.WaitUntil(echoed, kPatience)) << s.ScreenText();

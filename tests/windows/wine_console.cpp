@@ -60,19 +60,6 @@ const std::map<char16_t, std::uint8_t>& BytesByGlyph() {
     return bytes;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Reads read_console's description of a screen (see read_console.cpp).
 ConsoleScreen ParseScreen(const std::string& text) {
     ConsoleScreen screen;
@@ -123,7 +110,9 @@ std::string ReadAll(const std::string& path) {
 
 std::string ConsoleScreen::RowText(int y) const {
     std::string text;
-    for (int x = 0; x < console::kColumns; ++x) AppendUtf8(text, glyphs[(y - 1) * console::kColumns + x]);
+    for (int x = 0; x < console::kColumns; ++x) {
+        console::AppendUtf8(text, glyphs[(y - 1) * console::kColumns + x]);
+    }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }

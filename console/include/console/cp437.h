@@ -14,6 +14,9 @@ char32_t Cp437Glyph(std::uint8_t byte);
 // Appends the UTF-8 form of Cp437Glyph(byte): 1 to 3 bytes, never a control byte.
 void AppendGlyphUtf8(std::string& out, std::uint8_t byte);
 
+// Appends the UTF-8 form of a Unicode character: 1 to 4 bytes (a glyph takes 1 to 3).
+void AppendUtf8(std::string& out, char32_t c);
+
 // The code page 437 byte (0x20-0xFF) of a typed character, if the code page has it.
 // The control range is never returned: a typed smiley is not a Ctrl-A.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t c);
