@@ -1,28 +1,12 @@
 #include "wide_text_windows.h"
 
+#include "console/cp437.h"
+
 namespace pervolt {
 namespace {
 
 bool HighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool LowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-void AppendBytes(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // The length of the sequence that `lead` starts, or 0 when it starts none.
 int SequenceLength(unsigned char lead) {
@@ -52,7 +36,7 @@ std::string BytesFromWide(std::wstring_view text) {
         if (HighSurrogate(c) && i + 1 < text.size() && LowSurrogate(static_cast<char16_t>(text[i + 1]))) {
             c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
         }
-        AppendBytes(out, c);
+        console::AppendUtf8(out, c);
     }
     return out;
 }

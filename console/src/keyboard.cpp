@@ -1,18 +1,17 @@
 #include "keyboard.h"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <ctime>
 
 #include "console_core.h"
 #include "key_decoder.h"
 #include "key_queue.h"
 #include "restore_stack.h"
+#include "signal_safe_wait.h"
 
 namespace console::keyboard {
 namespace {
@@ -66,23 +65,10 @@ void MakeInputRaw() {
     restore_stack::Push(RestoreMode);
 }
 
-// poll() that a termination or Ctrl-Break always cuts short. A signal that came
-// after the last check but before the wait began would otherwise leave the program
-// waiting for a key that may never come, so the signals are held from the check
-// until the wait itself lets them in.
-int PollUnlessSignalled(pollfd& input, int timeoutMs) {
-    sigset_t held, previous;
-    sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous);
+// Ctrl-Break and a termination are acted on before the wait starts.
+void CheckSignalsBeforeWait() {
     core::CheckTermination();
     core::CheckBreak();
-    timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1'000'000L};
-    int n = ppoll(&input, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
-    int error = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return n;
 }
 
 // Waits until stdin has bytes, the short wait runs out (returns false) or the
@@ -91,9 +77,11 @@ int PollUnlessSignalled(pollfd& input, int timeoutMs) {
 bool WaitForBytes() {
     for (;;) {
         core::PresentNow();
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        int timeout = state.decoder.Waiting() ? kEscapeWaitMs : -1;
-        int n = PollUnlessSignalled(input, timeout);
+        // A signal that arrives just before the wait must not leave the program
+        // waiting for a key that may never come.
+        timespec escapeWait{0, kEscapeWaitMs * 1'000'000L};
+        int n = process::WaitUnlessSignalled(STDIN_FILENO, state.decoder.Waiting() ? &escapeWait : nullptr,
+                                             CheckSignalsBeforeWait);
         if (n > 0) return true;
         if (n == 0) return false;
         if (errno != EINTR && errno != EAGAIN) return true;  // let read() report the failure
