@@ -1,5 +1,6 @@
 #include "ask_settings.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
