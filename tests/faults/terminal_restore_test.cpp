@@ -3,13 +3,16 @@
 // terminal's own colors. Each program runs under a shell that writes "X" once it
 // has ended, so the colors the terminal is left in show on a real cell.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,16 +50,29 @@ Session StartUnderShell(const fs::path& directory, const std::string& program,
     return Session::Start(options);
 }
 
+// What /proc/<pid>/stat holds, or "" for a process that has gone. Any process on
+// the machine may end while /proc is scanned, and reading the file of one that
+// has been reaped since it was opened fails (ESRCH).
+std::string ProcessStat(const char* pid) {
+    const std::string path = std::string("/proc/") + pid + "/stat";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[4096];  // the kernel writes the whole line in one read
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // The program the shell started: its one child.
 std::optional<pid_t> ChildOf(pid_t parent) {
-    DIR* proc = ::opendir("/proc");
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
     if (proc == nullptr) return std::nullopt;
     std::optional<pid_t> child;
-    while (dirent* entry = ::readdir(proc)) {
+    while (dirent* entry = ::readdir(proc.get())) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end != '\0') continue;
-        std::string stat = ReadFile(fs::path("/proc") / entry->d_name / "stat");
+        const std::string stat = ProcessStat(entry->d_name);
         // "pid (name) state ppid ...": the name may hold blanks and parentheses.
         std::size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
@@ -66,7 +82,6 @@ std::optional<pid_t> ChildOf(pid_t parent) {
             child = static_cast<pid_t>(pid);
         }
     }
-    ::closedir(proc);
     return child;
 }
 
