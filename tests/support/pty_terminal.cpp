@@ -34,6 +34,21 @@ milliseconds Remaining(Clock::time_point deadline) {
     return std::max(left, milliseconds{0});
 }
 
+// How many of `bytes` end in whole UTF-8 sequences: a lead byte at the end whose
+// continuation bytes have not arrived yet is left out. libvterm decodes each input
+// write on its own, so a character split between two reads would become U+FFFD,
+// where a real terminal waits for the rest.
+std::size_t WholeUtf8Prefix(std::string_view bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(size, 4); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -117,6 +132,9 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
         if (change.find('=') != std::string::npos) env.push_back(change);
     };
     apply("TERM=xterm-256color");
+    // The palette indexes that tests read back need the 16-color output, whatever
+    // terminal the tests themselves were started from.
+    apply("COLORTERM");
     for (const std::string& change : changes) apply(change);
     return env;
 }
@@ -166,6 +184,7 @@ struct Session::Impl {
     std::string output;
     std::string marker;  // written behind the program's last output once it ended
     std::string held;    // output held back while the marker may be split across reads
+    std::string partial; // the start of a UTF-8 character whose rest is still to come
     bool awaiting_marker = false;
 
     VTerm* vt = nullptr;
@@ -236,7 +255,10 @@ struct Session::Impl {
     void Feed(std::string_view bytes) {
         if (bytes.empty()) return;
         output.append(bytes);
-        vterm_input_write(vt, bytes.data(), bytes.size());
+        partial.append(bytes);
+        const std::size_t whole = WholeUtf8Prefix(partial);
+        vterm_input_write(vt, partial.data(), whole);
+        partial.erase(0, whole);
         // Answers to the program's queries (cursor position, device
         // attributes) go back as input, as from a real terminal.
         char answer[256];

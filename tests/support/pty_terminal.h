@@ -22,7 +22,8 @@ struct Options {
     std::string cwd;                // empty: inherit
     int rows = 25, columns = 80;
     // NAME=VALUE adds or overrides a variable of the inherited environment;
-    // a bare NAME removes it. TERM=xterm-256color unless overridden here.
+    // a bare NAME removes it. TERM=xterm-256color and no COLORTERM unless
+    // overridden here.
     std::vector<std::string> env;
 };
 

@@ -57,6 +57,13 @@ TEST(PtyTerminal, CursorAndBellsAreTracked) {
     EXPECT_EQ(s.BellCount(), 2);
 }
 
+TEST(PtyTerminal, CharactersSplitBetweenReadsArriveWhole) {
+    // The pauses put each piece of the two characters in a read of its own.
+    Session s = Shell(R"(printf 'a\303'; sleep 0.2; printf '\266\342\226'; sleep 0.2; printf '\240b')");
+    ASSERT_EQ(s.WaitExit(), 0);
+    EXPECT_EQ(s.RowText(1), "a\u00F6\u25A0b" + std::string(76, ' '));
+}
+
 TEST(PtyTerminal, ExitStatusIsTheCodeOr128PlusTheSignal) {
     struct Case {
         const char* script;
