@@ -1,22 +1,21 @@
 #include "key_queue.h"
 
-#include "keyboard.h"
+#include <algorithm>
 
 namespace console::keyboard {
 
-int HeadlessBursts::NextKey() {
-    for (;;) {
-        if (ready_.Any()) return ready_.Take();
-        if (bursts_.empty()) return kEndOfInput;
-        const std::string& burst = bursts_.front();
-        if (from_ < static_cast<int>(burst.size())) {
-            ready_.Set(decoder_.Feed(static_cast<std::uint8_t>(burst[from_++])));
-            continue;
-        }
+Arrival HeadlessBursts::Arrive(std::span<std::uint8_t> buffer) {
+    if (bursts_.empty()) return {Arrival::Kind::Ended};
+    const std::string& burst = bursts_.front();
+    if (from_ == burst.size()) {
         bursts_.pop_front();
         from_ = 0;
-        ready_.Set(decoder_.WaitRanOut());
+        return {Arrival::Kind::WaitRanOut};
     }
+    const std::size_t count = std::min(buffer.size(), burst.size() - from_);
+    std::copy_n(burst.begin() + static_cast<std::ptrdiff_t>(from_), count, buffer.begin());
+    from_ += count;
+    return {Arrival::Kind::Bytes, static_cast<int>(count)};
 }
 
 }  // namespace console::keyboard

@@ -1,47 +1,94 @@
-// Decoded keys on their way to line input, the same on every platform: the keys
-// one decoder step completed, handed out one at a time, and the bursts of bytes a
-// headless test queues, decoded into such keys.
+// Decoded keys on their way to line input, the same on every platform and for every
+// source: bytes arrive in chunks (a read of a terminal, pipe or file, or a burst a
+// headless test queues), go through the key decoder, and come out one key at a time.
+// A source says only what arrived; the decoding never differs between them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "key_decoder.h"
+#include "keyboard.h"
 
 namespace console::keyboard {
 
-// The keys of the last decoder step that have not been handed out yet.
-class ReadyKeys {
+// What a source has to say when asked for more input.
+struct Arrival {
+    enum class Kind {
+        Bytes,       // `count` bytes are in the buffer (0: none yet, ask again)
+        WaitRanOut,  // nothing came within the short wait for a following byte
+        Ended,       // the input has ended, or failed
+    };
+    Kind kind = Kind::Bytes;
+    int count = 0;
+};
+
+class DecodedKeys {
 public:
-    bool Any() const { return taken_ < keys_.count; }
-    int Take() { return keys_.codes[taken_++]; }
-    // Replaces what was left with the keys of a new step.
-    void Set(Keys keys) {
-        keys_ = keys;
-        taken_ = 0;
+    // The next key, or kEndOfInput once the source has ended and no key is left.
+    // `source(buffer, waiting)` is asked whenever every byte so far is decoded;
+    // `waiting` says that the decoder holds part of a key, so the source should wait
+    // only briefly for the next byte.
+    template <typename Source>
+    int NextKey(Source&& source) {
+        for (;;) {
+            if (taken_ < ready_.count) return ready_.codes[taken_++];
+            if (from_ < to_) {
+                Take(decoder_.Feed(bytes_[from_++]));
+                continue;
+            }
+            const Arrival arrival = source(std::span<std::uint8_t>(bytes_), decoder_.Waiting());
+            switch (arrival.kind) {
+                case Arrival::Kind::Bytes:
+                    from_ = 0;
+                    to_ = arrival.count;
+                    break;
+                case Arrival::Kind::WaitRanOut:
+                    Take(decoder_.WaitRanOut());
+                    break;
+                case Arrival::Kind::Ended:
+                    // What the decoder holds is complete: no byte follows it.
+                    Take(decoder_.WaitRanOut());
+                    if (ready_.empty()) return kEndOfInput;
+                    break;
+            }
+        }
     }
 
 private:
-    Keys keys_;
+    void Take(Keys keys) {
+        ready_ = keys;
+        taken_ = 0;
+    }
+
+    KeyDecoder decoder_;
+    Keys ready_;  // the keys of the last decoder step, handed out from `taken_`
     int taken_ = 0;
+    std::array<std::uint8_t, 256> bytes_{};  // read but not yet decoded, from `from_` to `to_`
+    int from_ = 0, to_ = 0;
 };
 
 // The input of a headless run: each burst as if it came in one read, and the short
 // wait for a following byte running out between bursts, so a lone Esc at the end
-// of a burst is the Esc key.
+// of a burst is the Esc key. Bursts added after the input ended are read on.
 class HeadlessBursts {
 public:
     void Add(std::string_view bytes) { bursts_.emplace_back(bytes); }
-    // The next key, or kEndOfInput once every burst is used up.
-    int NextKey();
+    // The next key, or kEndOfInput while every burst is used up.
+    int NextKey() {
+        return keys_.NextKey([this](std::span<std::uint8_t> buffer, bool) { return Arrive(buffer); });
+    }
 
 private:
+    Arrival Arrive(std::span<std::uint8_t> buffer);
+
     std::deque<std::string> bursts_;
-    int from_ = 0;  // the next byte of the first burst
-    KeyDecoder decoder_;
-    ReadyKeys ready_;
+    std::size_t from_ = 0;  // the next byte of the first burst
+    DecodedKeys keys_;
 };
 
 }  // namespace console::keyboard

@@ -3,12 +3,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <ctime>
+#include <span>
 
 #include "console_core.h"
-#include "key_decoder.h"
 #include "key_queue.h"
 #include "restore_stack.h"
 #include "signal_safe_wait.h"
@@ -26,11 +25,7 @@ enum class Source { None, Stream, Headless };
 struct KeyboardState {
     Source source = Source::None;
     bool interactive = false;
-    KeyDecoder decoder;
-    ReadyKeys ready;
-    std::array<std::uint8_t, 256> bytes{};  // read but not yet decoded
-    int bytesFrom = 0, bytesTo = 0;
-    bool ended = false;  // stdin reached its end or failed
+    DecodedKeys stream;
     HeadlessBursts headless;
 };
 
@@ -65,8 +60,9 @@ void MakeInputRaw() {
     restore_stack::Push(RestoreMode);
 }
 
-// Ctrl-Break and a termination are acted on before the wait starts.
-void CheckSignalsBeforeWait() {
+// Ctrl-Break and a termination are acted on before a wait starts, and as soon as
+// one interrupts it.
+void CheckSignals() {
     core::CheckTermination();
     core::CheckBreak();
 }
@@ -74,60 +70,34 @@ void CheckSignalsBeforeWait() {
 // Waits until stdin has bytes, the short wait runs out (returns false) or the
 // input ends. Signals take effect here: a termination or Ctrl-Break ends the
 // program, a resize repaints.
-bool WaitForBytes() {
+bool WaitForBytes(bool briefly) {
     for (;;) {
         core::PresentNow();
         // A signal that arrives just before the wait must not leave the program
         // waiting for a key that may never come.
         timespec escapeWait{0, kEscapeWaitMs * 1'000'000L};
-        int n = process::WaitUnlessSignalled(STDIN_FILENO, state.decoder.Waiting() ? &escapeWait : nullptr,
-                                             CheckSignalsBeforeWait);
+        int n = process::WaitUnlessSignalled(STDIN_FILENO, briefly ? &escapeWait : nullptr,
+                                             CheckSignals);
         if (n > 0) return true;
         if (n == 0) return false;
         if (errno != EINTR && errno != EAGAIN) return true;  // let read() report the failure
-        core::CheckTermination();
-        core::CheckBreak();
+        CheckSignals();
     }
 }
 
-// Reads what stdin has, up to a chunk, so that pasted text is taken in one go
-// and decoded key by key.
-void ReadChunk() {
-    ssize_t n = read(STDIN_FILENO, state.bytes.data(), state.bytes.size());
-    if (n > 0) {
-        state.bytesFrom = 0;
-        state.bytesTo = static_cast<int>(n);
-        return;
-    }
+// What stdin has, up to a chunk, so that pasted text is taken in one go and
+// decoded key by key.
+Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
+    if (!WaitForBytes(waiting)) return {Arrival::Kind::WaitRanOut};
+    ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (n > 0) return {Arrival::Kind::Bytes, static_cast<int>(n)};
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
         // Interrupted, or stdin is non-blocking: let pending signals act, then wait again.
-        core::CheckTermination();
-        core::CheckBreak();
-        return;
+        CheckSignals();
+        return {Arrival::Kind::Bytes, 0};
     }
-    // The end of a pipe or file, or a terminal that went away (EIO): what the
-    // decoder holds is complete, and no key comes any more.
-    state.ended = true;
-}
-
-int NextStreamKey() {
-    for (;;) {
-        if (state.ready.Any()) return state.ready.Take();
-        if (state.bytesFrom < state.bytesTo) {
-            state.ready.Set(state.decoder.Feed(state.bytes[state.bytesFrom++]));
-            continue;
-        }
-        if (state.ended) {
-            state.ready.Set(state.decoder.WaitRanOut());
-            if (state.ready.Any()) continue;
-            return kEndOfInput;
-        }
-        if (WaitForBytes()) {
-            ReadChunk();
-        } else {
-            state.ready.Set(state.decoder.WaitRanOut());
-        }
-    }
+    // The end of a pipe or file, or a terminal that went away (EIO).
+    return {Arrival::Kind::Ended};
 }
 
 }  // namespace
@@ -144,7 +114,7 @@ bool Interactive() { return state.interactive; }
 
 int NextKey() {
     switch (state.source) {
-        case Source::Stream: return NextStreamKey();
+        case Source::Stream: return state.stream.NextKey(ReadStdin);
         case Source::Headless: return state.headless.NextKey();
         case Source::None: break;
     }

@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "console/cp437.h"
 #include "console_core.h"
-#include "key_decoder.h"
 #include "key_queue.h"
 #include "keyboard.h"
 #include "restore_stack.h"
@@ -39,13 +39,7 @@ struct KeyboardState {
     DWORD eventsFrom = 0, eventsTo = 0;
     int repeatKey = 0, repeatsLeft = 0;
 
-    // Streams.
-    KeyDecoder decoder;
-    ReadyKeys ready;
-    std::array<std::uint8_t, 256> bytes{};
-    int bytesFrom = 0, bytesTo = 0;
-    bool ended = false;
-
+    DecodedKeys stream;
     HeadlessBursts headless;
 };
 
@@ -97,6 +91,13 @@ int KeyOf(const INPUT_RECORD& record) {
     return KeyOfCharacter(c);
 }
 
+// A Ctrl-C or Ctrl-Break and a termination take effect before a wait or read, and
+// as soon as one interrupts it.
+void CheckSignals() {
+    core::CheckTermination();
+    core::CheckBreak();
+}
+
 // Waits for console input; a control event that arrives meanwhile takes effect here.
 bool WaitForEvents() {
     for (;;) {
@@ -106,8 +107,7 @@ bool WaitForEvents() {
         DWORD woke = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (woke == WAIT_OBJECT_0) return true;
         if (woke != WAIT_OBJECT_0 + 1) return false;
-        core::CheckTermination();
-        core::CheckBreak();
+        CheckSignals();
     }
 }
 
@@ -150,55 +150,30 @@ bool BytesWithinEscapeWait() {
     }
 }
 
-// Reads what the stream has, up to a chunk. A control event cancels a blocking read
-// of a pipe; one noted before the read began is acted on instead of it.
-void ReadChunk() {
+// What the stream has, up to a chunk. A control event cancels a blocking read of
+// a pipe; one noted before the read began is acted on instead of it.
+Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
+    core::PresentNow();
+    if (waiting && !BytesWithinEscapeWait()) return {Arrival::Kind::WaitRanOut};
+    CheckSignals();
+
     if (state.pipe) signals::BlockingReadBegins();
     const bool breakFirst = state.pipe && signals::TakeBreak();
     const bool endFirst = state.pipe && signals::PendingTermination() != 0;
     DWORD got = 0, error = 0;
     BOOL read = FALSE;
     if (!breakFirst && !endFirst) {
-        read =
-            ReadFile(state.input, state.bytes.data(), static_cast<DWORD>(state.bytes.size()), &got, nullptr);
+        read = ReadFile(state.input, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr);
         error = read ? 0 : GetLastError();
     }
     if (state.pipe) signals::BlockingReadEnds();
     if (breakFirst) core::Break();
-    if (read && got > 0) {
-        state.bytesFrom = 0;
-        state.bytesTo = static_cast<int>(got);
-        return;
-    }
+    if (read && got > 0) return {Arrival::Kind::Bytes, static_cast<int>(got)};
     if (endFirst || error == ERROR_OPERATION_ABORTED) {
-        core::CheckTermination();
-        core::CheckBreak();
-        return;
+        CheckSignals();
+        return {Arrival::Kind::Bytes, 0};
     }
-    state.ended = true;  // the end of the pipe or file, or a broken pipe
-}
-
-int NextStreamKey() {
-    for (;;) {
-        if (state.ready.Any()) return state.ready.Take();
-        if (state.bytesFrom < state.bytesTo) {
-            state.ready.Set(state.decoder.Feed(state.bytes[state.bytesFrom++]));
-            continue;
-        }
-        if (state.ended) {
-            state.ready.Set(state.decoder.WaitRanOut());
-            if (state.ready.Any()) continue;
-            return kEndOfInput;
-        }
-        core::PresentNow();
-        if (state.decoder.Waiting() && !BytesWithinEscapeWait()) {
-            state.ready.Set(state.decoder.WaitRanOut());
-            continue;
-        }
-        core::CheckTermination();
-        core::CheckBreak();
-        ReadChunk();
-    }
+    return {Arrival::Kind::Ended};  // the end of the pipe or file, or a broken pipe
 }
 
 }  // namespace
@@ -221,7 +196,7 @@ bool Interactive() { return state.source == Source::Console; }
 int NextKey() {
     switch (state.source) {
         case Source::Console: return NextConsoleKey();
-        case Source::Stream: return NextStreamKey();
+        case Source::Stream: return state.stream.NextKey(ReadStream);
         case Source::Headless: return state.headless.NextKey();
         case Source::None: break;
     }
