@@ -12,6 +12,7 @@ namespace console::process {
 void OpenMissingStandardStreams();
 
 // Writes all of `bytes` to standard output; a reader that went away drops the rest.
+// Async-signal-safe (write(2) only): the crash path uses it.
 void WriteStandardOutput(std::string_view bytes);
 
 // Waits the full `ms` on a monotonic clock, however often a signal interrupts the

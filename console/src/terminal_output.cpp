@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console_core.h"
+#include "process.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "terminal_renderer.h"
@@ -35,13 +36,7 @@ volatile std::sig_atomic_t modesToRestore = 0;
 void RestoreModes() {
     if (!modesToRestore) return;
     modesToRestore = 0;
-    std::string_view bytes = terminal_renderer::kRestoreModes;
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    process::WriteStandardOutput(terminal_renderer::kRestoreModes);
 }
 
 void ReadSize(int& columns, int& rows) {
