@@ -64,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = after; i < tail.size(); ++i) Check(Separates(tail[i]));
 
-    // Nothing is lost but the separators, of the tail or of the arguments.
-    Check(joined == WithoutSeparators(tail));
+    // Nothing is lost but the separators of the arguments (the checks above already
+    // make the words the tail without its separators).
     std::string arguedBytes;
     bool plain = true;  // every argument non-empty and free of separators
     for (std::string_view argument : arguments) {

@@ -1,8 +1,9 @@
 // The screen image decoder over random images, counts and start cells.
 //
 // Input: column, row, count (two bytes, low first), then the image. The image goes
-// into a heap buffer of exactly count bytes, so AddressSanitizer stops any read
-// past the count.
+// into a heap buffer of exactly its own size, so AddressSanitizer stops any read
+// past it; the count is passed as it came, so it may be larger than the image, and
+// the decoder must stop at whichever limit comes first.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t column = data[0];
     const std::uint8_t row = data[1];
     const std::size_t wanted = data[2] | (data[3] << 8);
-    const std::size_t count = std::min(wanted, size - 4);
+    const std::size_t length = std::min(wanted, size - 4);
 
-    auto image = std::make_unique<std::uint8_t[]>(count);
-    std::memcpy(image.get(), data + 4, count);
+    auto image = std::make_unique<std::uint8_t[]>(length);
+    std::memcpy(image.get(), data + 4, length);
 
     console::headless::Start();
-    installer::DecodeScreenImage(std::span(image.get(), count), column, row,
-                                 static_cast<std::uint16_t>(count));
+    installer::DecodeScreenImage(std::span(image.get(), length), column, row,
+                                 static_cast<std::uint16_t>(wanted));
 
     // The decoder stores cells and nothing else.
     const console::ScreenModel& screen = console::headless::Screen();
