@@ -283,23 +283,14 @@ long PeakKbOf(pid_t pid) {
 
 long CpuTicksOf(pid_t pid) {
     std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+    // The command name, in parentheses, may hold blanks and parentheses: the fields
+    // from the 3rd on follow its last ')'. utime and stime are the 14th and 15th.
     std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    // Fields from the 3rd on follow the command name; utime and stime are the 14th and 15th.
-    const char* p = stat.c_str() + close + 2;
     long utime = 0, stime = 0;
-    for (int field = 3; field <= 15 && *p != '\0'; ++field) {
-        char* end = nullptr;
-        long value = std::strtol(p, &end, 10);
-        if (field == 14) utime = value;
-        if (field == 15) stime = value;
-        p = end == p ? p + 1 : end;
-        while (*p == ' ') ++p;
-        if (field == 3) {  // the state is a letter, not a number
-            while (*p != ' ' && *p != '\0') ++p;
-            while (*p == ' ') ++p;
-        }
-    }
+    if (close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1, "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %ld %ld", &utime,
+                    &stime) != 2)
+        return -1;
     return utime + stime;
 }
 

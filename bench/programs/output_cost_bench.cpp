@@ -4,10 +4,10 @@
 // nothing is asserted. Targets: within 1.3x of that bound, one write per wait.
 //
 // Each program runs under strace, which logs every write(2) with its bytes and every
-// wait: a key read (poll on standard input), a pause (clock_nanosleep) and the end
-// (exit_group). The writes, replayed into libvterm, give the screen at each wait.
+// wait: a key read (a poll on standard input), a pause (a ppoll on no descriptor)
+// and the end (exit_group). The writes, replayed into libvterm, give the screen at
+// each wait; the bound is priced by the cost model in bench/support.
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,15 +21,16 @@
 #include <string_view>
 #include <vector>
 
+#include "ansi_news_file.h"
 #include "child_process.h"
-#include "console/cp437.h"
 #include "installer_runs.h"
+#include "least_bytes.h"
 #include "pty_terminal.h"
+#include "shown_screen.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr int kColumns = 80, kRows = 25;
 constexpr auto kPatience = 30s;  // a loaded machine, and strace, slow the program down
 
 // --- The trace ----------------------------------------------------------------------
@@ -57,7 +58,7 @@ std::string FindStrace() {
 std::vector<std::string> UnderStrace(const std::string& strace, const std::string& log,
                                      std::vector<std::string> argv) {
     std::vector<std::string> traced = {strace, "-f", "-qq", "-e", "signal=none", "-xx", "-s", "1000000",
-                                       "-e", "trace=/^(write|poll|ppoll|clock_nanosleep|exit_group)$",
+                                       "-e", "trace=/^(write|poll|ppoll|exit_group)$",
                                        "-o", log};
     traced.insert(traced.end(), argv.begin(), argv.end());
     return traced;
@@ -86,8 +87,8 @@ std::optional<TraceEvent> ParseCall(std::string_view call) {
     event.isWait = true;
     if ((name == "poll" || name == "ppoll") && call.find("{fd=0,") != std::string_view::npos) {
         event.wait = Wait::KeyRead;
-    } else if (name == "clock_nanosleep") {
-        event.wait = Wait::Pause;
+    } else if (name == "ppoll" && call.substr(name.size()).starts_with("([], 0,")) {
+        event.wait = Wait::Pause;  // no descriptor, only the time limit: the console's pause
     } else if (name == "exit_group") {
         event.wait = Wait::End;
     } else {
@@ -123,174 +124,6 @@ std::vector<TraceEvent> ParseTrace(const std::string& log) {
     return events;
 }
 
-// --- The screens --------------------------------------------------------------------
-
-struct ShownCell {
-    std::string text = " ";
-    int fg = -1, bg = -1;  // palette index; -1 the terminal's default; 0x1000000 | rgb direct
-    bool blink = false;
-    bool Blank() const { return text == " "; }
-};
-
-// Looks the same: a blank shows only its background.
-bool Same(const ShownCell& a, const ShownCell& b) {
-    return a.text == b.text && a.bg == b.bg && (a.Blank() || (a.fg == b.fg && a.blink == b.blink));
-}
-
-struct Screen {
-    std::vector<ShownCell> cells = std::vector<ShownCell>(kColumns * kRows);
-    int cursorX = 0, cursorY = 0;
-};
-
-// A terminal emulator we did not write, fed the bytes the program wrote.
-class Emulator {
-public:
-    Emulator() : vt_(vterm_new(kRows, kColumns)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_reset(screen_, 1);
-    }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-    ~Emulator() { vterm_free(vt_); }
-
-    void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-    Screen Snapshot() const {
-        Screen shown;
-        for (int y = 0; y < kRows; ++y) {
-            for (int x = 0; x < kColumns; ++x) {
-                VTermScreenCell cell{};
-                vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
-                ShownCell& out = shown.cells[static_cast<std::size_t>(y * kColumns + x)];
-                out.text.clear();
-                for (std::uint32_t c : cell.chars) {
-                    if (c == 0) break;
-                    console::AppendUtf8(out.text, c);
-                }
-                if (out.text.empty() || out.text == "\u00A0") out.text.assign(1, ' ');
-                out.fg = Color(cell.fg, true);
-                out.bg = Color(cell.bg, false);
-                out.blink = cell.attrs.blink != 0;
-            }
-        }
-        VTermPos cursor{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-        shown.cursorX = cursor.col;
-        shown.cursorY = cursor.row;
-        return shown;
-    }
-
-private:
-    static int Color(const VTermColor& color, bool foreground) {
-        if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
-        if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-        return 0x1000000 | color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
-    }
-
-    VTerm* vt_;
-    VTermScreen* screen_;
-};
-
-// --- The least bytes that draw a screen over another --------------------------------
-// Each changed cell costs its glyph's UTF-8 bytes; a change of colors one SGR with
-// only the parameters that change; a jump the shortest cursor sequence (CUP, CHA,
-// CUF, CUB) or rewriting the cells in between where they already show the pen's
-// colors. Or: an erase of the whole screen in one background, then the same for
-// whatever is not that blank. The cheaper of the two.
-
-std::size_t Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
-
-struct Drawer {
-    int fg = -1, bg = -1;
-    bool blink = false;
-    int x = 0, y = 0;  // the terminal's cursor; x == kColumns once past the last column
-};
-
-std::size_t ColorParameter(int color, bool foreground) {
-    if (color < 8) return 2;                                // 39 49, 30-37 40-47
-    if (color < 16) return foreground ? 2 : 3;              // 90-97, 100-107
-    if (color < 256) return 5 + Digits(color);              // 38;5;N
-    return 7 + Digits(color >> 16 & 0xFF) + Digits(color >> 8 & 0xFF) + Digits(color & 0xFF);  // 38;2;R;G;B
-}
-
-// The SGR that gives `d` the colors `cell` shows, and gives them to `d`.
-std::size_t Sgr(Drawer& d, const ShownCell& cell) {
-    std::size_t parameters = 0, count = 0;
-    auto change = [&](std::size_t length) {
-        parameters += length;
-        ++count;
-    };
-    if (!cell.Blank() && cell.fg != d.fg) change(ColorParameter(cell.fg, true));
-    if (cell.bg != d.bg) change(ColorParameter(cell.bg, false));
-    if (!cell.Blank() && cell.blink != d.blink) change(cell.blink ? 1 : 2);
-    if (!cell.Blank()) {
-        d.fg = cell.fg;
-        d.blink = cell.blink;
-    }
-    d.bg = cell.bg;
-    return count == 0 ? 0 : 3 + parameters + count - 1;
-}
-
-bool InPen(const Drawer& d, const ShownCell& cell) {
-    return cell.bg == d.bg && (cell.Blank() || (cell.fg == d.fg && cell.blink == d.blink));
-}
-
-std::size_t Jump(Drawer& d, int x, int y, const Screen& shown) {
-    if (d.x == x && d.y == y) return 0;
-    std::size_t best = 3 + (x > 0 || y > 0 ? Digits(y + 1) : 0) + (x > 0 ? 1 + Digits(x + 1) : 0);  // CUP
-    if (d.y == y && d.x < kColumns) {
-        best = std::min(best, 3 + (x > 0 ? Digits(x + 1) : 0));  // CHA
-        int gap = std::abs(x - d.x);
-        best = std::min(best, 3 + (gap > 1 ? Digits(gap) : 0));  // CUF, CUB
-        if (x > d.x) {
-            std::size_t rewrite = 0;
-            for (int col = d.x; col < x && rewrite < best; ++col) {
-                const ShownCell& cell = shown.cells[static_cast<std::size_t>(y * kColumns + col)];
-                rewrite = InPen(d, cell) ? rewrite + cell.text.size() : best;
-            }
-            best = std::min(best, rewrite);
-        }
-    }
-    d.x = x;
-    d.y = y;
-    return best;
-}
-
-std::size_t DrawChanges(Drawer& d, const Screen& from, const Screen& to) {
-    std::size_t bytes = 0;
-    for (int y = 0; y < kRows; ++y) {
-        for (int x = 0; x < kColumns; ++x) {
-            const ShownCell& cell = to.cells[static_cast<std::size_t>(y * kColumns + x)];
-            if (Same(from.cells[static_cast<std::size_t>(y * kColumns + x)], cell)) continue;
-            bytes += Jump(d, x, y, to) + Sgr(d, cell) + cell.text.size();
-            ++d.x;
-        }
-    }
-    return bytes + Jump(d, to.cursorX, to.cursorY, to);
-}
-
-std::size_t EraseAndDraw(Drawer& d, const Screen& to) {
-    std::map<int, int> blanks;
-    for (const ShownCell& cell : to.cells)
-        if (cell.Blank()) ++blanks[cell.bg];
-    ShownCell blank;
-    blank.bg = blanks.empty() ? -1 : std::max_element(blanks.begin(), blanks.end(), [](auto& a, auto& b) {
-                                          return a.second < b.second;
-                                      })->first;
-    Screen erased;
-    erased.cells.assign(erased.cells.size(), blank);
-    return Sgr(d, blank) + 4 /* ESC [ 2 J */ + DrawChanges(d, erased, to);
-}
-
-std::size_t LeastBytes(Drawer& d, const Screen& from, const Screen& to) {
-    Drawer changing = d, erasing = d;
-    std::size_t changes = DrawChanges(changing, from, to);
-    std::size_t erase = EraseAndDraw(erasing, to);
-    d = changes <= erase ? changing : erasing;
-    return std::min(changes, erase);
-}
-
 // --- The figures ----------------------------------------------------------------------
 
 struct Step {
@@ -312,9 +145,9 @@ std::size_t ModeBytes(std::string_view bytes) {
 
 std::vector<Step> StepsOf(const std::vector<TraceEvent>& events) {
     std::vector<Step> steps;
-    Emulator emulator;
-    Screen before = emulator.Snapshot();
-    Drawer drawer;
+    bench::Emulator emulator;
+    bench::Screen before = emulator.Snapshot();
+    bench::Drawer drawer;
     Step current{Wait::End};
     for (const TraceEvent& event : events) {
         if (!event.isWait) {
@@ -324,9 +157,9 @@ std::vector<Step> StepsOf(const std::vector<TraceEvent>& events) {
             current.modes += ModeBytes(event.bytes);
             continue;
         }
-        Screen now = emulator.Snapshot();
+        bench::Screen now = emulator.Snapshot();
         current.wait = event.wait;
-        current.bound = LeastBytes(drawer, before, now);
+        current.bound = bench::LeastBytes(drawer, before, now);
         steps.push_back(current);
         before = now;
         current = Step{Wait::End};
@@ -400,8 +233,8 @@ pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cw
     pty_terminal::Options options;
     options.argv = std::move(argv);
     options.cwd = cwd;
-    // 16 colors, the same on every machine. A leak check cannot run under strace.
-    options.env = {"COLORTERM", "ASAN_OPTIONS=detect_leaks=0"};
+    // The harness gives every run the same 16 colors. A leak check cannot run under strace.
+    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
     return pty_terminal::Session::Start(options);
 }
 
@@ -438,7 +271,7 @@ void TraceInstaller(const std::string& strace) {
 
 void TraceConverter(const std::string& strace, const std::string& title, std::vector<std::string> arguments) {
     bench::ScratchDirectory directory, traces;
-    std::ofstream(directory.Path() + "/NEWS.ANS") << "\x1b[2J\x1b[1;33mNews of the day\x1b[0m\r\n";
+    bench::WriteAnsiNewsFile(directory.Path());
     std::string log = traces.Path() + "/pervolt.trace";
     arguments.insert(arguments.begin(), PERVOLT_PROGRAM);
     pty_terminal::Session s = Start(UnderStrace(strace, log, arguments), directory.Path());
@@ -461,6 +294,7 @@ int main() {
         return 0;
     }
     TraceInstaller(strace);
-    TraceConverter(strace, "pervolt NEWS.ANS (renamed)", {"NEWS.ANS"});
+    TraceConverter(strace, std::string("pervolt ") + bench::kAnsiNewsFileName + " (renamed)",
+                   {bench::kAnsiNewsFileName});
     TraceConverter(strace, "pervolt with no argument (refused, with a tone)", {});
 }

@@ -1,8 +1,8 @@
 // What starting the programs costs, beside a program that does nothing, built and
 // linked the same way: wall and CPU time from the fork to the first prompt of
 // install and to the end of a whole pervolt run, and peak resident memory. The same
-// again for each way of linking the C++ runtime, and the CPU install uses while it
-// waits at its prompt. Figures are printed; nothing is asserted.
+// again for each other way of linking the C++ runtime, and the CPU install uses
+// while it waits at its prompt. Figures are printed; nothing is asserted.
 //
 // Targets: time within 1.5 x the do-nothing program's, peak memory at most 2.4 MB,
 // no CPU at all (0 ticks in 2 s) while waiting for a key.
@@ -20,8 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "ansi_news_file.h"
 #include "child_process.h"
+#include "installer_runs.h"
 #include "link_variants.h"
+#include "pervolt/news_file.h"
 
 namespace {
 
@@ -30,11 +33,10 @@ using bench::Child;
 using bench::Cost;
 using bench::Launch;
 
-constexpr std::string_view kFirstPrompt = "Border Color";
-constexpr const char* kAnsiFile = "NEWS.ANS";
-const std::string kNewsFile = "TALVORN\xFF\xFF\xFF";
-// Six answers, one a line, for a whole installer run from a pipe.
-constexpr const char* kAnswers = "1\ne\nB\n7\n0;1;31\nExample\n";
+// The words of the first prompt's label, which reach the terminal as they are; the
+// blanks that pad it may reach it as a cursor move instead.
+constexpr std::string_view kFirstPrompt =
+    installer_runs::kPromptLabels[0].substr(0, installer_runs::kPromptLabels[0].find("  "));
 
 Launch Program(std::vector<std::string> argv, std::string directory = {}) {
     Launch launch;
@@ -57,19 +59,13 @@ struct Figures {
     int failures = 0;
 };
 
-void WriteAnsiFile(const std::string& directory) {
-    std::string path = directory + "/" + kAnsiFile;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return;
-    std::fputs("\x1b[2J\x1b[1;33mNews of the day\x1b[0m\r\n", file);
-    std::fclose(file);
+std::string NewsFilePath(const std::string& directory) {
+    return directory + "/" + std::string(pervolt::NewsFileName);
 }
 
-bool NewsFileThere(const std::string& directory) {
-    return access((directory + "/" + kNewsFile).c_str(), F_OK) == 0;
-}
+bool NewsFileThere(const std::string& directory) { return access(NewsFilePath(directory).c_str(), F_OK) == 0; }
 
-void RemoveNewsFile(const std::string& directory) { unlink((directory + "/" + kNewsFile).c_str()); }
+void RemoveNewsFile(const std::string& directory) { unlink(NewsFilePath(directory).c_str()); }
 
 // One run of the installer until its first prompt is on the screen; it is then
 // blocked in its first key read, and killed.
@@ -85,8 +81,8 @@ Cost InstallToFirstPrompt(const std::string& program, const std::string& directo
 }
 
 Cost PervoltRun(const std::string& program, const std::string& directory) {
-    WriteAnsiFile(directory);
-    Child child = Child::Start(Program({program, kAnsiFile}, directory));
+    bench::WriteAnsiNewsFile(directory);
+    Child child = Child::Start(Program({program, bench::kAnsiNewsFileName}, directory));
     Cost cost = child.WaitForEnd();
     if (!NewsFileThere(directory)) cost.status = -1;
     RemoveNewsFile(directory);
@@ -112,12 +108,13 @@ Figures Measure(const Programs& programs, int runs) {
     }
     for (int run = 0; run < 3; ++run) {
         figures.peak[kNothing] = std::max(figures.peak[kNothing], bench::PeakAtExitKb(Program({programs.nothing})));
-        WriteAnsiFile(directory.Path());
-        figures.peak[kPervolt] = std::max(
-            figures.peak[kPervolt], bench::PeakAtExitKb(Program({programs.pervolt, kAnsiFile}, directory.Path())));
+        bench::WriteAnsiNewsFile(directory.Path());
+        figures.peak[kPervolt] =
+            std::max(figures.peak[kPervolt],
+                     bench::PeakAtExitKb(Program({programs.pervolt, bench::kAnsiNewsFileName}, directory.Path())));
         RemoveNewsFile(directory.Path());
         Launch answered = Program({programs.install}, directory.Path());
-        answered.input = kAnswers;
+        answered.input = installer_runs::kExampleAnswers;
         figures.installWholeRunPeak = std::max(figures.installWholeRunPeak, bench::PeakAtExitKb(answered));
     }
     return figures;
@@ -173,11 +170,9 @@ int main(int argc, char** argv) {
     std::printf("start-up cost, %d runs of each, median [10th-90th percentile] and ratio to do-nothing\n", runs);
     std::printf("targets: time <= 1.5x do-nothing, peak memory <= 2400 kB (VmHWM)\n");
 
-    std::vector<Programs> sets = {
-        {std::string("as built (link options: ") + (*kProgramLinkOptions ? kProgramLinkOptions : "none") + ")",
-         DO_NOTHING_PROGRAM, INSTALL_PROGRAM, PERVOLT_PROGRAM}};
-    for (const LinkVariant& v : kLinkVariants)
-        sets.push_back({std::string("linked with: ") + v.options, v.nothing, v.install, v.pervolt});
-    for (const Programs& programs : sets) Print(programs, Measure(programs, runs), runs);
+    for (const LinkVariant& v : kLinkVariants) {
+        Programs programs{std::string("linked with: ") + v.options, v.nothing, v.install, v.pervolt};
+        Print(programs, Measure(programs, runs), runs);
+    }
     MeasureIdle(INSTALL_PROGRAM);
 }

@@ -2,9 +2,12 @@
 // of a varied 80 x 25 screen and for a typical text write, against the least that
 // can draw them. Figures are printed; nothing is asserted.
 //
-// The renderer's figures come from its bytes directly. The write calls are counted
-// on the real path: this process runs the console with its standard output on a
-// pseudo-terminal, and every write(2) the console makes goes through __wrap_write.
+// The renderer's figures come from its bytes directly; the least is priced by the
+// cost model in bench/support from what libvterm shows, not by the renderer's own
+// functions, so that a renderer that sends more never raises its own bound. The
+// write calls are counted on the real path: this process runs the console with its
+// standard output on a pseudo-terminal, and every write(2) the console makes goes
+// through __wrap_write.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -16,9 +19,12 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "console/console.h"
 #include "console/screen_model.h"
+#include "least_bytes.h"
+#include "shown_screen.h"
 #include "terminal_renderer.h"
 
 namespace {
@@ -65,44 +71,48 @@ ScreenModel VariedScreen() {
     return model;
 }
 
-// The least bytes that draw a whole screen: every cell's glyph, one SGR per
-// change of attribute in reading order, one cursor move to the start of each row.
-std::size_t LeastBytes(const ScreenModel& model, bool trueColor) {
-    std::size_t bytes = 0;
-    int pen = -1;
-    for (int i = 0; i < kCellCount; ++i) {
-        const Cell& cell = model.cells[i];
-        bytes += static_cast<std::size_t>(renderer::GlyphBytes(cell.character));
-        bytes += renderer::SgrChange(pen, cell.attribute, trueColor).size();
-        pen = cell.attribute;
-        if (i % kColumns == 0) bytes += ("\x1b[" + std::to_string(i / kColumns + 1) + "H").size();
-    }
-    return bytes;
+// Feeds `bytes` to `terminal`, which showed `shown`; returns the least bytes that
+// draw what it shows now over `shown`, from the pen and cursor it had, and leaves
+// `shown` as it shows now.
+std::size_t Least(bench::Emulator& terminal, bench::Screen& shown, std::string_view bytes) {
+    bench::Drawer drawer{terminal.CurrentPen(), shown.cursorX, shown.cursorY};
+    terminal.Feed(bytes);
+    bench::Screen now = terminal.Snapshot();
+    std::size_t least = bench::LeastBytes(drawer, shown, now);
+    shown = std::move(now);
+    return least;
 }
 
 constexpr std::string_view kText = "Subject Color \xB3 \xDB\xB2\xB1\xB0 ok";  // 20 characters
+constexpr int kTextColumn = 24, kTextRow = 8;                                 // 1-based
 
+// What the renderer sends, fed to a terminal emulator, priced against the least
+// bytes that change what the emulator showed before into what it shows after
+// (bench/support): a full repaint from the start, then a text write over it, from
+// the pen and cursor the repaint left, which the renderer knows.
 void Renderer(bool trueColor) {
+    const char* colors = trueColor ? "24-bit:" : "16-color:";
     ScreenModel model = VariedScreen();
     renderer::TerminalView view = renderer::NewView(kColumns, kRows, trueColor);
+    bench::Emulator terminal;
+    bench::Screen shown = terminal.Snapshot();
     std::string bytes;
     renderer::AppendUpdate(view, model, bytes);
-    std::size_t least = LeastBytes(model, trueColor);
-    std::printf("  full repaint, %-9s %6zu bytes; least %zu, bound 1.2x = %zu (ratio %.3f)\n",
-                trueColor ? "24-bit:" : "16-color:", bytes.size(), least, least * 12 / 10,
-                double(bytes.size()) / double(least));
+    std::size_t least = Least(terminal, shown, bytes);
+    std::printf("  full repaint, %-9s %6zu bytes; least %zu, bound 1.2x = %zu (ratio %.3f)\n", colors,
+                bytes.size(), least, least * 12 / 10, double(bytes.size()) / double(least));
 
-    console::ModelMoveCursor(model, 24, 8);
+    console::ModelMoveCursor(model, kTextColumn, kTextRow);
     model.attribute = 0x1E;
     console::ModelWriteText(model, kText);
     bytes.clear();
     renderer::AppendUpdate(view, model, bytes);
+    least = Least(terminal, shown, bytes);
     std::size_t glyphs = 0;
-    for (char c : kText) glyphs += static_cast<std::size_t>(renderer::GlyphBytes(static_cast<std::uint8_t>(c)));
-    std::size_t bound = glyphs + std::string_view("\x1b[8;24H").size() +
-                        renderer::SgrChange(-1, model.attribute, trueColor).size();
-    std::printf("  20-character WriteText, %-9s %3zu bytes; bound %zu (glyphs %zu + one move + one SGR)\n",
-                trueColor ? "24-bit:" : "16-color:", bytes.size(), bound, glyphs);
+    for (std::size_t i = 0; i < kText.size(); ++i)
+        glyphs += shown.At(kTextColumn - 1 + static_cast<int>(i), kTextRow - 1).text.size();
+    std::printf("  20-character WriteText, %-9s %3zu bytes; least %zu, of which glyphs %zu\n", colors,
+                bytes.size(), least, glyphs);
 }
 
 // Opens a pseudo-terminal of 80 x 25 and makes it standard output; a thread reads
@@ -159,7 +169,7 @@ int main() {
     Step repaint = Since(start);
 
     start = Now();
-    console::MoveCursor(24, 8);
+    console::MoveCursor(kTextColumn, kTextRow);
     console::SetForeground(14);
     console::SetBackground(1);
     console::WriteText(kText);

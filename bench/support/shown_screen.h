@@ -1,0 +1,57 @@
+// What an 80 x 25 terminal shows, as a terminal emulator we did not write sees it:
+// each cell's character and colors, the cursor, and the pen the next character
+// would be drawn in.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace bench {
+
+inline constexpr int kShownColumns = 80, kShownRows = 25;
+
+// Colors as palette indexes; -1 the terminal's default; 0x1000000 | rgb a direct color.
+struct Pen {
+    int fg = -1, bg = -1;
+    bool blink = false;
+};
+
+struct ShownCell {
+    std::string text = " ";  // UTF-8; every blank (empty, space, no-break space) as " "
+    int fg = -1, bg = -1;
+    bool blink = false;
+    bool Blank() const { return text == " "; }
+};
+
+// Whether two cells look the same: a blank shows only its background.
+bool Same(const ShownCell& a, const ShownCell& b);
+
+struct Screen {
+    std::vector<ShownCell> cells = std::vector<ShownCell>(kShownColumns * kShownRows);
+    int cursorX = 0, cursorY = 0;
+
+    const ShownCell& At(int x, int y) const { return cells[static_cast<std::size_t>(y * kShownColumns + x)]; }
+};
+
+// libvterm, fed the bytes a program wrote.
+class Emulator {
+public:
+    Emulator();
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+    ~Emulator();
+
+    void Feed(std::string_view bytes);
+    Screen Snapshot() const;
+    Pen CurrentPen() const;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+}  // namespace bench
