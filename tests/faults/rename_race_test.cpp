@@ -6,9 +6,7 @@
 // replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,21 +18,22 @@
 #include <string>
 #include <thread>
 
+#include "news_file_name.h"
+#include "run_piped.h"
 #include "temporary_directory.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using installer_test::ReadFile;
-using installer_test::TemporaryDirectory;
-using installer_test::WriteFile;
+using test_support::kNewsFileName;
+using test_support::PipedRun;
+using test_support::ReadFile;
+using test_support::TemporaryDirectory;
+using test_support::WriteFile;
 
 constexpr int kRounds = 200;
-const std::string kNewsName = "TALVORN\xFF\xFF\xFF";
 const std::string kAnsiName = "news.ans";
 
 // Watches `directory` for opens; the racer's trigger.
@@ -96,46 +95,19 @@ int CreateNewsFile(const fs::path& path, const std::string& content) {
     return whole ? 0 : EIO;
 }
 
-struct ConverterRun {
-    int wait = 0;  // waitpid's status
-    std::string output;
-};
-
 // The converter with its output on a pipe (plain text) and /dev/null as input.
-ConverterRun RunConverter(const fs::path& directory) {
-    ConverterRun run;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    std::string program = PERVOLT_PROGRAM, argument = kAnsiName;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) run.output.append(buffer, static_cast<std::size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    ::close(out[0]);
-    if (spawned != 0) return run;
-    while (::waitpid(pid, &run.wait, 0) < 0 && errno == EINTR) {
-    }
-    return run;
+PipedRun RunConverter(const fs::path& directory) {
+    test_support::PipedRunOptions options;
+    options.cwd = directory.string();
+    return test_support::RunPiped({PERVOLT_PROGRAM, kAnsiName}, options);
 }
 
-bool Shows(const ConverterRun& run, const char* text) { return run.output.find(text) != std::string::npos; }
+bool Shows(const PipedRun& run, const char* text) { return run.output.find(text) != std::string::npos; }
 
 TEST(RenameRace, ANewsFileCreatedAtTheSameMomentIsNeverReplaced) {
     TemporaryDirectory directory;
     const fs::path ansi = directory.Path() / kAnsiName;
-    const fs::path news = directory.Path() / kNewsName;
+    const fs::path news = directory.Path() / kNewsFileName;
     OpenWatch watch(directory.Path());
     ASSERT_TRUE(watch.Ready()) << "inotify is not available";
 
@@ -156,10 +128,11 @@ TEST(RenameRace, ANewsFileCreatedAtTheSameMomentIsNeverReplaced) {
             }
             created = CreateNewsFile(news, racerContent);
         });
-        const ConverterRun run = RunConverter(directory.Path());
+        const PipedRun run = RunConverter(directory.Path());
         racer.join();
 
-        ASSERT_TRUE(WIFEXITED(run.wait)) << "the converter did not end normally\n" << run.output;
+        ASSERT_TRUE(run.status >= 0 && run.status < 128)
+            << "the converter did not end normally: " << run.status << "\n" << run.output;
         ASSERT_NE(created, -1) << "the converter never opened its file\n" << run.output;
         ASSERT_TRUE(created == 0 || created == EEXIST) << "the racer failed: " << created;
         ASSERT_TRUE(fs::exists(news)) << run.output;

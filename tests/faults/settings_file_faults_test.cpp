@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_disk_script.h"
 #include "installer_runs.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
@@ -20,13 +21,13 @@ namespace {
 namespace fs = std::filesystem;
 using installer_runs::kExampleAnswers;
 using installer_runs::kExampleFile;
-using installer_test::CommandResult;
-using installer_test::ListDirectory;
-using installer_test::ReadFile;
-using installer_test::RunCommand;
-using installer_test::ShellQuoted;
-using installer_test::TemporaryDirectory;
-using installer_test::WriteFile;
+using test_support::CommandResult;
+using test_support::ListDirectory;
+using test_support::ReadFile;
+using test_support::RunCommand;
+using test_support::ShellQuoted;
+using test_support::TemporaryDirectory;
+using test_support::WriteFile;
 
 const std::string kProgram = INSTALL_PROGRAM;
 const std::string kOldFile = "old settings\r\nfrom an earlier run\r\n";
@@ -143,16 +144,12 @@ TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhol
         TemporaryDirectory root;
         fs::create_directory(root.Path() / "disk");
         WriteFile(root.Path() / "answers.txt", kExampleAnswers);
-        const std::string script =
-            "mount -t tmpfs -o " + c.mountOptions + " tmpfs disk 2>/dev/null || exit 77\n"
-            "cd disk\n"
-            "printf 'old settings\\r\\nfrom an earlier run\\r\\n' > TALVN.CFG\n" +
-            c.prepare + "\n" +
-            ShellQuoted(kProgram) + " < ../answers.txt > ../output\n"
-            "echo $? > ../status\n"
-            "cp TALVN.CFG ../after\n"
-            "rm -f filler\n"
-            "LC_ALL=C ls -A > ../listing\n";
+        installer_runs::OwnDisk disk;
+        disk.mountOptions = c.mountOptions;
+        disk.oldFile = kOldFile;
+        disk.prepare = c.prepare;
+        disk.beforeListing = "rm -f filler";
+        const std::string script = installer_runs::OwnDiskScript(kProgram, disk);
         CommandResult run = RunCommand("cd " + ShellQuoted(root.Path().string()) +
                                        " && unshare -m sh -c " + ShellQuoted(script));
         if (run.status == 77) GTEST_SKIP() << "cannot mount a file system of our own here: " << c.what;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "installer_runs.h"
+#include "news_file_name.h"
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
@@ -26,14 +27,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using installer_test::ReadFile;
-using installer_test::TemporaryDirectory;
-using installer_test::WriteFile;
+using installer_runs::kExampleFile;
+using installer_runs::kExampleKeys;
 using pty_terminal::Session;
+using test_support::kNewsFileName;
+using test_support::ReadFile;
+using test_support::TemporaryDirectory;
+using test_support::WriteFile;
 
 constexpr auto kPatience = 30s;  // a loaded machine may be slow to draw
-const std::string kAnswers = "1\re\rB\r7\r0;1;31\rExample\r";
-const std::string kNewFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
 
 // Runs `program` with `arguments`, then writes "X" and ends with the program's
 // status. The traps keep the shell alive through the signals sent to the program
@@ -141,13 +143,13 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
 
         if (way.act == Act::AnswerBlind) {
             ASSERT_TRUE(WaitForRawInput(s)) << "the input never turned raw";
-            s.Send(kAnswers);
+            s.Send(kExampleKeys);
         } else if (way.act != Act::None) {
             ASSERT_TRUE(WaitForFirstPrompt(s)) << s.ScreenText();
         }
         switch (way.act) {
             case Act::Answer:
-                s.Send(kAnswers);
+                s.Send(kExampleKeys);
                 break;
             case Act::Key:
                 s.Send("\x03");
@@ -183,10 +185,10 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         EXPECT_FALSE(after.bold || after.blink || after.reverse);
 
         if (way.program == Program::Installer && way.status == 0) {
-            EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kNewFile);
+            EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kExampleFile);
         }
         if (way.program == Program::Converter) {
-            EXPECT_TRUE(fs::exists(directory.Path() / "TALVORN\xFF\xFF\xFF")) << s.ScreenText();
+            EXPECT_TRUE(fs::exists(directory.Path() / kNewsFileName)) << s.ScreenText();
         }
         if (way.refusedByDirectory) {
             EXPECT_NE(s.ScreenText().find("Runtime error 005 at 0001:0000."), std::string::npos) << s.ScreenText();

@@ -3,14 +3,15 @@
 #include "installer_flow.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "blocked_signals.h"
 #include "console/headless.h"
+#include "installer_runs.h"
 #include "temporary_directory.h"
 
 namespace installer {
@@ -18,17 +19,17 @@ namespace {
 
 using console::headless::ProgramEnd;
 using console::headless::SpeakerEvent;
-using installer_test::ListDirectory;
-using installer_test::ReadFile;
-using installer_test::WriteFile;
-
-constexpr std::string_view kExampleKeys = "1\re\rB\r7\r0;1;31\rExample\r";
-constexpr std::string_view kExampleFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
-
-const std::vector<std::string> kLabels = {
-    "Border Color      : ", "Date/Number Color : ", "Subject Color     : ",
-    "Text Color        : ", "Prompt Color      : ", "CR Prompt         : ",
-};
+using installer_runs::kAnswerColumn;
+using installer_runs::kAnswersByPrompt;
+using installer_runs::kExampleFile;
+using installer_runs::kExampleKeys;
+using installer_runs::kFirstPromptRow;
+using installer_runs::kLabelColumn;
+using installer_runs::kPromptLabels;
+using installer_test::BlockedEndingSignals;
+using test_support::ListDirectory;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 // Runs the whole installer on `keys` and gives its exit status.
 int RunInstallerWith(std::string_view keys) {
@@ -58,13 +59,7 @@ std::string CellsNotIn(const console::ScreenModel& screen, int x, int y, int len
     return wrong;
 }
 
-bool SignalBlocked(int sig) {
-    sigset_t current;
-    sigprocmask(SIG_BLOCK, nullptr, &current);
-    return sigismember(&current, sig) == 1;
-}
-
-using InstallerFlow = installer_test::InTemporaryDirectory;
+using InstallerFlow = test_support::InTemporaryDirectory;
 
 TEST_F(InstallerFlow, ExampleAnswersEndOnTheCompletionScreenAfterTheTone) {
     ASSERT_EQ(RunInstallerWith(kExampleKeys), 0);
@@ -96,7 +91,7 @@ TEST_F(InstallerFlow, ExampleAnswersEndOnTheCompletionScreenAfterTheTone) {
     EXPECT_EQ(Text(log[0].screen, 1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(CellsNotIn(log[0].screen, 1, 1, 80, 0x0B), "");
 
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) EXPECT_FALSE(SignalBlocked(sig)) << "signal " << sig;
+    EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{});
 }
 
 TEST_F(InstallerFlow, FileHoldsTheAnswersMappedWhereAKeyWasTyped) {
@@ -124,17 +119,17 @@ TEST_F(InstallerFlow, FileHoldsTheAnswersMappedWhereAKeyWasTyped) {
 // for inspection, with the run-time error report below the last answer.
 TEST_F(InstallerFlow, LabelsAndAnswersStandAtTheirCellsInTheirColors) {
     std::filesystem::create_directory("TALVN.CFG");
-    const std::vector<std::string> typed = {"1", "e", "B", "7", "0;1;31", "Example"};
 
     ASSERT_EQ(RunInstallerWith(kExampleKeys), 5);
 
-    for (int i = 0; i < 6; ++i) {
-        const int row = 6 + i;
-        const int answerLength = static_cast<int>(typed[i].size());
-        EXPECT_EQ(Text(Screen(), 24, row, 20), kLabels[i]) << "row " << row;
-        EXPECT_EQ(CellsNotIn(Screen(), 24, row, 20, 0x03), "") << "row " << row;
-        EXPECT_EQ(Text(Screen(), 44, row, answerLength + 1), typed[i] + " ") << "row " << row;
-        EXPECT_EQ(CellsNotIn(Screen(), 44, row, answerLength, 0x0B), "") << "row " << row;
+    for (std::size_t i = 0; i < kPromptLabels.size(); ++i) {
+        const int row = kFirstPromptRow + static_cast<int>(i);
+        const std::string label(kPromptLabels[i]), answer(kAnswersByPrompt[i]);
+        const int labelLength = static_cast<int>(label.size()), answerLength = static_cast<int>(answer.size());
+        EXPECT_EQ(Text(Screen(), kLabelColumn, row, labelLength), label) << "row " << row;
+        EXPECT_EQ(CellsNotIn(Screen(), kLabelColumn, row, labelLength, 0x03), "") << "row " << row;
+        EXPECT_EQ(Text(Screen(), kAnswerColumn, row, answerLength + 1), answer + " ") << "row " << row;
+        EXPECT_EQ(CellsNotIn(Screen(), kAnswerColumn, row, answerLength, 0x0B), "") << "row " << row;
     }
     EXPECT_EQ(Text(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
     EXPECT_EQ(CellsNotIn(Screen(), 1, 12, 31, 0x0B), "");
@@ -151,12 +146,13 @@ TEST_F(InstallerFlow, LongAnswerWrapsAndTheNextLabelOverwritesItsRow) {
 
     ASSERT_EQ(RunInstallerWith(forty + "\r2\r3\r4\r5\r6\r"), 5);
 
-    EXPECT_EQ(Text(Screen(), 44, 6, 37), forty.substr(0, 37));
-    EXPECT_EQ(Text(Screen(), 1, 7, 3), forty.substr(37));
-    EXPECT_EQ(CellsNotIn(Screen(), 1, 7, 3, 0x0B), "");
-    EXPECT_EQ(Text(Screen(), 24, 7, 22), kLabels[1] + "2 ");
-    EXPECT_EQ(CellsNotIn(Screen(), 24, 7, 20, 0x03), "");
-    EXPECT_EQ(Text(Screen(), 24, 8, 21), kLabels[2] + "3");
+    // 37 characters fill the first prompt's row from the answer column on.
+    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow, 37), forty.substr(0, 37));
+    EXPECT_EQ(Text(Screen(), 1, kFirstPromptRow + 1, 3), forty.substr(37));
+    EXPECT_EQ(CellsNotIn(Screen(), 1, kFirstPromptRow + 1, 3, 0x0B), "");
+    EXPECT_EQ(Text(Screen(), kLabelColumn, kFirstPromptRow + 1, 22), std::string(kPromptLabels[1]) + "2 ");
+    EXPECT_EQ(CellsNotIn(Screen(), kLabelColumn, kFirstPromptRow + 1, 20, 0x03), "");
+    EXPECT_EQ(Text(Screen(), kLabelColumn, kFirstPromptRow + 2, 21), std::string(kPromptLabels[2]) + "3");
 }
 
 TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
@@ -165,8 +161,8 @@ TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
     // not the "0;1;36" it was stored as.
     ASSERT_EQ(RunInstallerWith("\x06" "B\r\x06\r3\r4\r5\r6\r"), 5);
 
-    EXPECT_EQ(Text(Screen(), 44, 6, 7), "B      ");
-    EXPECT_EQ(Text(Screen(), 44, 7, 7), "B      ");
+    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow, 7), "B      ");
+    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow + 1, 7), "B      ");
 }
 
 TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {

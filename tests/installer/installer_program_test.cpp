@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_disk_script.h"
 #include "installer_runs.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
@@ -19,13 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using installer_runs::kExampleAnswers;
 using installer_runs::kExampleFile;
-using installer_test::CommandResult;
-using installer_test::ListDirectory;
-using installer_test::ReadFile;
-using installer_test::RunCommand;
-using installer_test::ShellQuoted;
-using installer_test::TemporaryDirectory;
-using installer_test::WriteFile;
+using test_support::CommandResult;
+using test_support::ListDirectory;
+using test_support::ReadFile;
+using test_support::RunCommand;
+using test_support::ShellQuoted;
+using test_support::TemporaryDirectory;
+using test_support::WriteFile;
 
 const std::string kProgram = INSTALL_PROGRAM;
 const std::string kOldFile = "old settings\r\n";
@@ -41,7 +42,7 @@ TEST(InstallProgram, PipedAnswersWriteTheFileAsPlainText) {
         std::string shown;  // somewhere in the output
         std::optional<std::string> file;
     } cases[] = {
-        {kExampleAnswers, 0, "Installation Complete...", kExampleFile},
+        {std::string(kExampleAnswers), 0, "Installation Complete...", kExampleFile},
         {"1\ne\nB\n7\n0;1;31\n", 100, "Runtime error 100 at 0010:0006.\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -149,19 +150,14 @@ TEST(InstallProgram, FullDiskKeepsTheOldFileWhole) {
         GTEST_SKIP() << "cannot make a private mount namespace here (unshare -m needs root)";
     }
     TemporaryDirectory directory;
-    const fs::path disk = directory.Path() / "disk";
-    fs::create_directory(disk);
+    fs::create_directory(directory.Path() / "disk");
     WriteFile(directory.Path() / "answers.txt", kExampleAnswers);
 
-    const std::string script =
-        "mount -t tmpfs -o size=8k tmpfs disk 2>/dev/null || exit 77\n"
-        "cd disk\n"
-        "printf 'old settings\\r\\n' > TALVN.CFG\n"
-        "cat /dev/zero > filler 2>/dev/null\n"
-        + ShellQuoted(kProgram) + " < ../answers.txt > ../output\n"
-        "echo $? > ../status\n"
-        "cp TALVN.CFG ../after\n"
-        "LC_ALL=C ls -A > ../listing\n";
+    installer_runs::OwnDisk disk;
+    disk.mountOptions = "size=8k";
+    disk.oldFile = kOldFile;
+    disk.prepare = "cat /dev/zero > filler 2>/dev/null";
+    const std::string script = installer_runs::OwnDiskScript(kProgram, disk);
     CommandResult run = RunCommand(In(directory.Path(), "unshare -m sh -c " + ShellQuoted(script)));
     if (run.status == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
     ASSERT_EQ(run.status, 0);

@@ -17,11 +17,12 @@ using namespace std::chrono_literals;
 using installer_runs::AtPrompt;
 using installer_runs::kAnswersByPrompt;
 using installer_runs::kAnswerColumn;
+using installer_runs::kExampleFile;
 using installer_runs::kFirstPromptRow;
 using installer_runs::kLabelColumn;
 using pty_terminal::Session;
-using installer_test::ReadFile;
-using installer_test::TemporaryDirectory;
+using test_support::ReadFile;
+using test_support::TemporaryDirectory;
 
 constexpr auto kPatience = 30s;  // a loaded machine may be slow to draw
 
@@ -56,8 +57,7 @@ TEST(InstallInTerminal, AnsweredKeyByKeyItEndsOnTheCompletionLine) {
     EXPECT_EQ(s.Cell(1, 1).fg, 10);
     EXPECT_EQ(s.Cell(24, 1).fg, 10);
     EXPECT_EQ(s.Cell(1, 1).bg, 0);
-    EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"),
-              "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n");
+    EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kExampleFile);
 }
 
 }  // namespace

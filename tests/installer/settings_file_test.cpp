@@ -3,7 +3,6 @@
 #include "settings_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,19 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "blocked_signals.h"
 #include "console/headless.h"
+#include "installer_runs.h"
 #include "temporary_directory.h"
 
 namespace installer {
 namespace {
 
 namespace fs = std::filesystem;
-using installer_test::ListDirectory;
-using installer_test::ReadFile;
-using installer_test::WriteFile;
+using installer_runs::kExampleFile;
+using installer_test::BlockedEndingSignals;
+using test_support::ListDirectory;
+using test_support::ReadFile;
+using test_support::WriteFile;
 
+// The settings the example answers stand for; written, they make kExampleFile.
 const InstallSettings kExample{"0;34", "0;1;33", "0;1;36", "0;37", "0;1;31", "Example"};
-const std::string kExampleFile = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
 
 // 0 when the file was written, else the exit status of the report.
 int Write(const InstallSettings& settings) {
@@ -46,16 +49,7 @@ std::string ScreenRow(int y) {
 
 fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions(); }
 
-bool AnySignalBlocked() {
-    sigset_t current;
-    sigprocmask(SIG_BLOCK, nullptr, &current);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-        if (sigismember(&current, sig) == 1) return true;
-    }
-    return false;
-}
-
-using SettingsFile = installer_test::InTemporaryDirectory;
+using SettingsFile = test_support::InTemporaryDirectory;
 
 TEST_F(SettingsFile, ReplacesALongerFileWhole) {
     WriteFile("TALVN.CFG", std::string(698, 'x') + "\r\n");
@@ -64,7 +58,7 @@ TEST_F(SettingsFile, ReplacesALongerFileWhole) {
 
     EXPECT_EQ(ReadFile("TALVN.CFG"), kExampleFile);
     EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"});
-    EXPECT_FALSE(AnySignalBlocked());
+    EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{});
 }
 
 TEST_F(SettingsFile, NewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
@@ -143,7 +137,7 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
         EXPECT_EQ(ScreenRow(1), c.report) << c.what;
         EXPECT_EQ(fs::symlink_status("TALVN.CFG").type(), c.type) << c.what;
         EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"}) << c.what;
-        EXPECT_FALSE(AnySignalBlocked()) << c.what;
+        EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{}) << c.what;
     }
 }
 

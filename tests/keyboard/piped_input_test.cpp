@@ -1,82 +1,43 @@
 // Scripted answers: the probe reads from a file or a pipe and writes plain text.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "run_piped.h"
+#include "temporary_directory.h"
 
 namespace {
 
-struct ProbeRun {
-    int status = -1;  // exit status, 128 + signal, or -1 when it had to be killed
-    std::string output;
-};
+using test_support::PipedRun;
 
-// Runs the probe with `input` as stdin and its stdout captured. A probe that is
-// still running after a generous limit hangs: it is killed and reported as -1.
-ProbeRun RunProbe(int input) {
-    int out[2];
-    if (pipe(out) != 0) return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(input, STDIN_FILENO);
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(READ_LINE_PROBE, READ_LINE_PROBE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    ProbeRun run;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            close(out[0]);
-            return run;
-        }
-        char buffer[4096];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        run.output.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+// Runs the probe with `input` as stdin and its stdout captured; its standard error
+// stays the test's. A probe that is still running after a generous limit hangs: it
+// is killed and reported as -1.
+PipedRun RunProbe(int input) {
+    test_support::PipedRunOptions options;
+    options.input = input;
+    options.errorOnPipe = false;
+    options.deadline = std::chrono::seconds(30);
+    return test_support::RunPiped({READ_LINE_PROBE}, options);
 }
 
 class PipedInput : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "keyboard-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    ProbeRun FromFile(const std::string& content) {
-        const std::filesystem::path file = dir_ / "answers.txt";
-        std::ofstream(file, std::ios::binary) << content;
+    PipedRun FromFile(const std::string& content) {
+        const std::filesystem::path file = dir_.Path() / "answers.txt";
+        test_support::WriteFile(file, content);
         int fd = open(file.c_str(), O_RDONLY);
-        ProbeRun run = RunProbe(fd);
+        PipedRun run = RunProbe(fd);
         close(fd);
         return run;
     }
 
-    std::filesystem::path dir_;
+    test_support::TemporaryDirectory dir_;
 };
 
 TEST_F(PipedInput, FileAnswers) {
@@ -96,7 +57,7 @@ TEST_F(PipedInput, FileAnswers) {
         {"ctrl-c", "ab\x03" "cd\n", 255, "ab\n^C\n"},
     };
     for (const Case& c : cases) {
-        ProbeRun run = FromFile(c.input);
+        PipedRun run = FromFile(c.input);
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(run.output, c.output) << c.name;
     }
@@ -109,7 +70,7 @@ TEST_F(PipedInput, PipeEndsTheInput) {
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(write(in[1], "yes\n", 4), 4);
     close(in[1]);
-    ProbeRun run = RunProbe(in[0]);
+    PipedRun run = RunProbe(in[0]);
     close(in[0]);
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.output, "yes\n<yes>\n");
@@ -117,7 +78,7 @@ TEST_F(PipedInput, PipeEndsTheInput) {
 
 TEST_F(PipedInput, NullDevice) {
     int fd = open("/dev/null", O_RDONLY);
-    ProbeRun run = RunProbe(fd);
+    PipedRun run = RunProbe(fd);
     close(fd);
     EXPECT_EQ(run.status, 100);
     EXPECT_EQ(run.output, "");

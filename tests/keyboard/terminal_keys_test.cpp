@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "pty_terminal.h"
+#include "temporary_directory.h"
 
 namespace {
 
@@ -111,19 +110,19 @@ TEST(TerminalKeys, CtrlBreakEndsWith255AndRestoresTheTerminal) {
 // Keys typed while the program is busy before its first read are not shown by
 // the terminal; the read takes them and echoes them where the line goes.
 TEST(TerminalKeys, KeysTypedAheadNeverEchoByThemselves) {
-    const std::filesystem::path release =
-        std::filesystem::temp_directory_path() / ("typed-ahead-" + std::to_string(::getpid()));
-    std::filesystem::remove(release);
+    // Made before the session, so the probe is gone before the directory is; it is
+    // removed however the test ends.
+    const test_support::TemporaryDirectory directory;
+    const std::filesystem::path release = directory.Path() / "release";
     Session s = StartProbe(release.string());
     s.Send("abc\r");
     s.Settle();
     EXPECT_EQ(s.ScreenText().find("abc"), std::string::npos) << s.ScreenText();
 
-    std::ofstream(release).put('\n');
+    test_support::WriteFile(release, "\n");
     ASSERT_TRUE(s.WaitForText("<abc>")) << s.ScreenText();
     EXPECT_EQ(s.RowText(2).substr(0, 4), "abc ") << s.ScreenText();
     EXPECT_EQ(s.Cell(1, 2).fg, kLightCyan);
-    std::filesystem::remove(release);
 }
 
 // A terminal that goes away ends the program; it neither hangs nor spins.

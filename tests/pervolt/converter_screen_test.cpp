@@ -14,6 +14,8 @@
 #include "console/headless.h"
 #include "converter.h"
 #include "file_tree.h"
+#include "news_file_name.h"
+#include "screen_diff.h"
 
 namespace {
 
@@ -21,8 +23,7 @@ using console::Attribute;
 using console::ScreenModel;
 using console::headless::SpeakerEvent;
 using pervolt_test::FileTree;
-
-const std::string kNewsFile("TALVORN\xFF\xFF\xFF", 10);
+using test_support::kNewsFileName;
 
 // The current directory moved to `path` for the life of the object.
 class InDirectory {
@@ -48,36 +49,28 @@ ScreenModel Expected(Attribute start, Attribute cleared, const std::vector<std::
     const Attribute background = start & 0x70;
     ScreenModel m;
     m.cells.fill({0x20, cleared});
-    auto put = [&](int row, std::string_view text, Attribute attribute) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            m.cells[static_cast<std::size_t>((row - 1) * console::kColumns) + i] = {
-                static_cast<std::uint8_t>(text[i]), attribute};
-        }
-    };
-    put(1, "Conversion Program", background | 0x03);
-    for (std::size_t i = 0; i < rows.size(); ++i) put(3 + static_cast<int>(i), rows[i], background | 0x0B);
+    screen_test::Text(m.cells, 1, 1, "Conversion Program", background | 0x03);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        screen_test::Text(m.cells, 1, 3 + static_cast<int>(i), rows[i], background | 0x0B);
+    }
     m.cursor = (2 + static_cast<int>(rows.size())) * console::kColumns;
     m.attribute = background | 0x0B;
     return m;
 }
 
-// Where two screens part, for the failure message; empty when they agree.
+// Where two screens part, for the failure message: the cells, then the cursor and
+// the current attribute; empty when they agree.
 std::string Difference(const ScreenModel& got, const ScreenModel& want) {
-    char line[96];
-    for (int i = 0; i < console::kCellCount; ++i) {
-        const console::Cell g = got.cells[static_cast<std::size_t>(i)];
-        const console::Cell w = want.cells[static_cast<std::size_t>(i)];
-        if (g == w) continue;
-        std::snprintf(line, sizeof line, "cell %d,%d: got %02X/%02X, want %02X/%02X", i % console::kColumns + 1,
-                      i / console::kColumns + 1, g.character, g.attribute, w.character, w.attribute);
-        return line;
+    std::string out = screen_test::Differences(got.cells, want.cells);
+    if (got.cursor != want.cursor) {
+        out += "  cursor " + std::to_string(got.cursor) + ", want " + std::to_string(want.cursor) + "\n";
     }
-    if (got.cursor != want.cursor) return "cursor " + std::to_string(got.cursor) + ", want " + std::to_string(want.cursor);
     if (got.attribute != want.attribute) {
-        std::snprintf(line, sizeof line, "attribute %02X, want %02X", got.attribute, want.attribute);
-        return line;
+        char line[48];
+        std::snprintf(line, sizeof line, "  attribute %02X, want %02X\n", got.attribute, want.attribute);
+        out += line;
     }
-    return {};
+    return out;
 }
 
 struct Case {
@@ -101,7 +94,7 @@ TEST(ConverterScreen, EachOutcomeShowsItsScreenAndTone) {
         {"a news file present",
          [](const FileTree& t) {
              AnsiFile(t);
-             t.File("board/" + kNewsFile, "old news");
+             t.File("board/" + kNewsFileName, "old news");
          },
          {"NEWS.ANS"}, 0, true, {"Duplicate File or File Not Found"}, 0, true},
         {"renamed", AnsiFile, {"NEWS.ANS"}, 0, true, {"Renaming NEWS.ANS"}, 0, false},
@@ -112,7 +105,7 @@ TEST(ConverterScreen, EachOutcomeShowsItsScreenAndTone) {
         {"the rename fails",
          [](const FileTree& t) {
              AnsiFile(t);
-             t.Directory("board/" + kNewsFile);
+             t.Directory("board/" + kNewsFileName);
          },
          {"NEWS.ANS"}, 0, true, {"Renaming NEWS.ANS", "Rename failed: a news file is already there"}, 1, true},
     };

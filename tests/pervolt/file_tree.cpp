@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,30 +51,9 @@ void ListInto(const std::string& root, const std::string& relative, Listing& out
     ::closedir(d);
 }
 
-// Removal needs the right to change each directory, which a test may have taken.
-void MakeRemovable(const std::string& root) {
-    ::chmod(root.c_str(), 0700);
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0700);
-    }
-}
-
 }  // namespace
 
-FileTree::FileTree(const std::string& parent) {
-    std::string base = parent.empty() ? std::filesystem::temp_directory_path().string() : parent;
-    std::string pattern = base + "/pervolt-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp", pattern);
-    root_ = pattern;
-}
-
-FileTree::~FileTree() {
-    MakeRemovable(root_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-}
+FileTree::FileTree(const std::string& parent) : directory_(parent), root_(directory_.Path().string()) {}
 
 void FileTree::File(std::string_view relative, std::string_view content) const {
     std::string path = Path(relative);

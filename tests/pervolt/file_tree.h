@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "temporary_directory.h"
+
 namespace pervolt_test {
 
 // A fresh directory under `parent` (the system's temporary directory by default),
@@ -15,7 +17,6 @@ namespace pervolt_test {
 class FileTree {
 public:
     explicit FileTree(const std::string& parent = {});
-    ~FileTree();
     FileTree(const FileTree&) = delete;
     FileTree& operator=(const FileTree&) = delete;
 
@@ -29,6 +30,7 @@ public:
     void Own(uid_t uid, gid_t gid) const;
 
 private:
+    test_support::TemporaryDirectory directory_;
     std::string root_;
 };
 

@@ -28,7 +28,7 @@ void AnsiFile(const FileTree& t) { t.File("board/NEWS.ANS", "\x1b[1;36mToday's n
 
 void NewsFile(const FileTree& t) {
     AnsiFile(t);
-    t.File("board/" + kNewsFile, "\x1b[0mYesterday's news\r\n");
+    t.File("board/" + kNewsFileName, "\x1b[0mYesterday's news\r\n");
 }
 
 std::vector<Outcome> MakeOutcomes() {
@@ -65,17 +65,18 @@ std::vector<Outcome> MakeOutcomes() {
                  {"NEWS.ANS"}, true, false, refusal(kNotFound), 0, true, ""});
 
     o.push_back({"NewsFilePresent", NewsFile, {"NEWS.ANS"}, false, false, refusal(kDuplicate), 0, true, ""});
-    o.push_back({"ArgumentNamesTheNewsFile", NewsFile, {kNewsFile}, false, false, refusal(kDuplicate), 0, true, ""});
+    o.push_back({"ArgumentNamesTheNewsFile", NewsFile, {kNewsFileName}, false, false, refusal(kDuplicate), 0, true,
+                 ""});
     o.push_back({"NewsFileReadOnly",
                  [](const FileTree& t) {
                      NewsFile(t);
-                     t.Mode("board/" + kNewsFile, 0444);
+                     t.Mode("board/" + kNewsFileName, 0444);
                  },
                  {"NEWS.ANS"}, true, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
     o.push_back({"NewsFileIsDirectory",
                  [](const FileTree& t) {
                      AnsiFile(t);
-                     t.Directory("board/" + kNewsFile);
+                     t.Directory("board/" + kNewsFileName);
                  },
                  {"NEWS.ANS"}, false, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
     o.push_back({"DirectoryNotWritable",
@@ -188,7 +189,7 @@ std::vector<std::string> Scene::Command(const std::string& program) const {
 
 void Scene::ExpectFilesAfterRun() const {
     const Listing expected =
-        outcome_.renamedFrom.empty() ? before_ : Renamed(before_, outcome_.renamedFrom, "board/" + kNewsFile);
+        outcome_.renamedFrom.empty() ? before_ : Renamed(before_, outcome_.renamedFrom, "board/" + kNewsFileName);
     EXPECT_EQ(List(tree_.Root()), expected);
     if (away_) {
         EXPECT_EQ(List(away_->Root()), awayBefore_);

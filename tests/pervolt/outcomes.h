@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "file_tree.h"
+#include "news_file_name.h"
 
 namespace pervolt_test {
 
-inline const std::string kNewsFile("TALVORN\xFF\xFF\xFF", 10);
+using test_support::kNewsFileName;
 
 struct Outcome {
     std::string name;  // the test's name
@@ -26,7 +27,7 @@ struct Outcome {
     std::vector<std::string> rows;  // the screen from row 3, as UTF-8 text
     int status = 0;
     bool tone = false;
-    std::string renamedFrom;  // the entry that becomes board/NewsFileName; empty: no change
+    std::string renamedFrom;  // the entry that becomes the news file in "board"; empty: no change
 };
 
 const std::vector<Outcome>& Outcomes();

@@ -7,10 +7,19 @@
 #include <vector>
 
 #include "outcomes.h"
-#include "run_plain.h"
+#include "run_piped.h"
 
 namespace pervolt_test {
 namespace {
+
+using test_support::PipedRun;
+
+// The program with its output (and errors) on a pipe, in `cwd`, reading /dev/null.
+PipedRun RunPlain(const std::vector<std::string>& argv, const std::string& cwd) {
+    test_support::PipedRunOptions options;
+    options.cwd = cwd;
+    return test_support::RunPiped(argv, options);
+}
 
 class ProgramPlain : public ::testing::TestWithParam<Outcome> {};
 
@@ -26,7 +35,7 @@ TEST_P(ProgramPlain, ShowsTheOutcomeAndLeavesTheFilesRight) {
     Scene scene(o);
     if (scene.skip) GTEST_SKIP() << *scene.skip;
 
-    const PlainRun run = RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board());
+    const PipedRun run = RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board());
 
     EXPECT_EQ(run.output, PlainText(o));
     EXPECT_EQ(run.status, o.status);

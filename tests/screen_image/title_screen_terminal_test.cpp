@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 
 #include "console/cp437.h"
+#include "installer_runs.h"
 #include "pty_terminal.h"
+#include "temporary_directory.h"
 #include "title_screen_layout.h"
 
 namespace {
@@ -21,19 +19,6 @@ int AnsiColor(int pc) {
     constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kAnsi[pc & 7] + (pc & 8);
 }
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string name = (std::filesystem::temp_directory_path() / "orvane-title-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path = name;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
 
 // The first few cells where the terminal differs from `want`. A blank shows
 // only its background, so its foreground is not compared.
@@ -61,20 +46,26 @@ std::string Differences(const pty_terminal::Session& terminal, const screen_test
 }
 
 TEST(TitleScreenInTerminal, StandsCompleteWhenTheFirstQuestionIsAsked) {
-    TempDir dir;
+    using installer_runs::kAnswerColumn;
+    using installer_runs::kFirstPromptRow;
+    using installer_runs::kLabelColumn;
+    using installer_runs::kPromptLabels;
+    const test_support::TemporaryDirectory directory;
     // The session's end kills and reaps the installer, which still waits for input.
     pty_terminal::Options options;
     options.argv = {INSTALL_PROGRAM};
-    options.cwd = dir.path;
+    options.cwd = directory.Path().string();
     auto terminal = pty_terminal::Session::Start(options);
-    ASSERT_TRUE(terminal.WaitForText("Border Color")) << terminal.ScreenText();
+    // The first label shows and the cursor waits after it.
+    const auto firstPrompt = [](const pty_terminal::Session& t) { return installer_runs::AtPrompt(t, 0); };
+    ASSERT_TRUE(terminal.WaitUntil(firstPrompt)) << terminal.ScreenText();
     terminal.Settle();
 
     screen_test::Cells want = screen_test::TitleScreen();
-    screen_test::Text(want, 24, 6, "Border Color      : ", 0x03);
+    screen_test::Text(want, kLabelColumn, kFirstPromptRow, kPromptLabels[0], 0x03);
     EXPECT_EQ(Differences(terminal, want), "") << terminal.ScreenText();
-    EXPECT_EQ(terminal.CursorColumn(), 44);
-    EXPECT_EQ(terminal.CursorRow(), 6);
+    EXPECT_EQ(terminal.CursorColumn(), kAnswerColumn);
+    EXPECT_EQ(terminal.CursorRow(), kFirstPromptRow);
 }
 
 }  // namespace

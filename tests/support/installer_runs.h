@@ -14,8 +14,35 @@ namespace installer_runs {
 
 // One answer for each prompt, in the order the prompts come.
 inline constexpr std::array<std::string_view, 6> kAnswersByPrompt = {"1", "e", "B", "7", "0;1;31", "Example"};
+
+namespace detail {
+
+inline constexpr std::size_t kAnswerBytes = [] {
+    std::size_t bytes = 0;
+    for (std::string_view answer : kAnswersByPrompt) bytes += answer.size();
+    return bytes;
+}();
+
+// The answers one after another, each followed by `end`.
+constexpr std::array<char, kAnswerBytes + kAnswersByPrompt.size()> EachAnswerEndedBy(char end) {
+    std::array<char, kAnswerBytes + kAnswersByPrompt.size()> text{};
+    std::size_t at = 0;
+    for (std::string_view answer : kAnswersByPrompt) {
+        for (char c : answer) text[at++] = c;
+        text[at++] = end;
+    }
+    return text;
+}
+
+inline constexpr auto kAnswerLines = EachAnswerEndedBy('\n');
+inline constexpr auto kAnswerKeys = EachAnswerEndedBy('\r');
+
+}  // namespace detail
+
 // The same answers piped in, one line each.
-inline constexpr char kExampleAnswers[] = "1\ne\nB\n7\n0;1;31\nExample\n";
+inline constexpr std::string_view kExampleAnswers(detail::kAnswerLines.data(), detail::kAnswerLines.size());
+// The same answers typed at the keyboard, each ended by Enter.
+inline constexpr std::string_view kExampleKeys(detail::kAnswerKeys.data(), detail::kAnswerKeys.size());
 // The "TALVN.CFG" they make.
 inline constexpr char kExampleFile[] = "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n";
 

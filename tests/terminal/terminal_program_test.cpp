@@ -1,11 +1,7 @@
 // The console drawing in a real pseudo-terminal: the probe program's screen read
 // back by libvterm must be the model the same drawing makes headless, and every
 // way out must leave the terminal as it was found.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +14,7 @@
 #include "console/headless.h"
 #include "probe_screen.h"
 #include "pty_terminal.h"
+#include "run_piped.h"
 
 namespace {
 
@@ -44,7 +41,7 @@ Session StartProbe(std::string mode, int rows = 25, int columns = 80, bool trueC
     options.argv = {TERMINAL_PROBE, std::move(mode)};
     options.rows = rows;
     options.columns = columns;
-    options.env = {trueColor ? "COLORTERM=truecolor" : "COLORTERM"};
+    if (trueColor) options.env = {"COLORTERM=truecolor"};
     return Session::Start(options);
 }
 
@@ -186,37 +183,14 @@ TEST(ProbeInTerminal, KeepsRunningWhenItsTerminalGoesAway) {
     EXPECT_EQ(s.WaitExit(), 0);
 }
 
-// Runs the probe with standard output into a pipe; returns what it wrote.
-std::string RunIntoPipe(const char* mode, int& status) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    char* argv[] = {const_cast<char*>(TERMINAL_PROBE), const_cast<char*>(mode), nullptr};
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, TERMINAL_PROBE, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-        else if (errno != EINTR) break;
-    }
-    close(out[0]);
-    status = -1;
-    if (spawned == 0) waitpid(pid, &status, 0);
-    return text;
-}
-
 TEST(ProbeInPipe, WritesItsTextsAsLinesWithoutEscapeSequences) {
-    int status = 0;
-    std::string text = RunIntoPipe("end", status);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Standard output into a pipe, standard input from /dev/null; standard error
+    // stays the test's.
+    test_support::PipedRunOptions options;
+    options.errorOnPipe = false;
+    const test_support::PipedRun run = test_support::RunPiped({TERMINAL_PROBE, "end"}, options);
+    const std::string& text = run.output;
+    ASSERT_EQ(run.status, 0) << text;
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find('\a'), std::string::npos);
     std::string lines = "\n" + text;

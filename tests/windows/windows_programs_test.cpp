@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_runs.h"
 #include "screen_diff.h"
 #include "title_screen_layout.h"
 #include "wine_console.h"
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using installer_runs::kExampleFile;
+using installer_runs::kPromptLabels;
 using screen_test::Cells;
 using wine_test::ConsoleScreen;
 using wine_test::ProgramRun;
@@ -62,11 +65,8 @@ public:
 
     // Answers the prompts one by one, each when the console shows its label.
     static void Answer(ProgramRun& run, const std::vector<std::string>& answers) {
-        static const char* const kLabels[] = {
-            "Border Color      : ", "Date/Number Color : ", "Subject Color     : ",
-            "Text Color        : ", "Prompt Color      : ", "CR Prompt         : "};
         for (std::size_t i = 0; i < answers.size(); ++i) {
-            ASSERT_TRUE(run.WaitForText(kLabels[i])) << run.Terminal().ScreenText();
+            ASSERT_TRUE(run.WaitForText(std::string(kPromptLabels.at(i)))) << run.Terminal().ScreenText();
             run.Terminal().Send(answers[i]);
         }
     }
@@ -74,15 +74,15 @@ public:
 
 TEST_F(WindowsInstaller, ShowsTheTitleScreenAtTheFirstPrompt) {
     ProgramRun run(board, Quoted(kInstaller));
-    ASSERT_TRUE(run.WaitForText("Border Color      : ")) << run.Terminal().ScreenText();
+    ASSERT_TRUE(run.WaitForText(std::string(kPromptLabels[0]))) << run.Terminal().ScreenText();
 
     const ConsoleScreen screen = run.CurrentScreen("install.exe");
     ASSERT_EQ(screen.error, "");
     Cells want = screen_test::TitleScreen();
-    screen_test::Text(want, 24, 6, "Border Color      : ", 0x03);
+    screen_test::Text(want, installer_runs::kLabelColumn, installer_runs::kFirstPromptRow, kPromptLabels[0], 0x03);
     EXPECT_EQ(screen_test::Differences(screen.cells, want), "");
-    EXPECT_EQ(screen.cursorColumn, 44);
-    EXPECT_EQ(screen.cursorRow, 6);
+    EXPECT_EQ(screen.cursorColumn, installer_runs::kAnswerColumn);
+    EXPECT_EQ(screen.cursorRow, installer_runs::kFirstPromptRow);
 
     run.Terminal().Send("\x03");
     EXPECT_EQ(run.WaitExit(), 255);
@@ -95,7 +95,7 @@ TEST_F(WindowsInstaller, WritesTheExampleFileAndEndsOnTheCompletionLine) {
     Answer(run, {"1\r", "e\r", "B\r", "7\r", "0;1;31\r", "Example\r"});
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
 
-    EXPECT_EQ(ReadFile(SettingsFile()), "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
     EXPECT_EQ(Tree(board).size(), 1u) << "nothing is left beside the settings file";
 
     const ConsoleScreen screen = run.FinalScreen();
@@ -138,7 +138,7 @@ TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
     const std::string answers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
     ProgramRun run(board, Quoted(kInstaller), answers);
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
-    EXPECT_EQ(ReadFile(SettingsFile()), "0;34\r\n0;1;33\r\n0;1;36\r\n0;37\r\n0;1;31\r\nExample\r\n");
+    EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
     EXPECT_EQ(run.FinalScreen().RowText(1), "Installation Complete...");
 }
 

@@ -27,7 +27,9 @@ constexpr auto kExitTimeout = 120s;
 
 struct Suite {
     std::string root;       // the run's temporary directory: prefix, screen files
-    std::string elsewhere;  // one on another file system, made when asked for
+    // Once first asked for: a directory on another file system, or "" where the
+    // machine has none at hand.
+    std::optional<std::string> elsewhere;
     std::optional<std::string> permissionsUnavailable;
     std::string dropOverride;  // the command prefix that takes root's override away, or ""
     int runs = 0;
@@ -156,7 +158,7 @@ void WineEnvironment::TearDown() {
     Shell("wineserver -k >/dev/null 2>&1");
     std::error_code ignored;
     std::filesystem::remove_all(suite.root, ignored);
-    if (!suite.elsewhere.empty()) std::filesystem::remove_all(suite.elsewhere, ignored);
+    if (suite.elsewhere && !suite.elsewhere->empty()) std::filesystem::remove_all(*suite.elsewhere, ignored);
 }
 
 std::string FreshDirectory() {
@@ -165,16 +167,29 @@ std::string FreshDirectory() {
     return path;
 }
 
-std::string FreshDirectoryElsewhere() {
+namespace {
+
+// A directory of this run in /dev/shm if that is another file system than the
+// run's own, else "".
+std::string MakeDirectoryElsewhere() {
     struct stat here {
     }, there{};
-    if (suite.elsewhere.empty()) {
-        char pattern[] = "/dev/shm/orvane-wine-XXXXXX";
-        if (::stat(suite.root.c_str(), &here) != 0 || mkdtemp(pattern) == nullptr) return "";
-        suite.elsewhere = pattern;
-        if (::stat(pattern, &there) != 0 || there.st_dev == here.st_dev) return "";
+    char pattern[] = "/dev/shm/orvane-wine-XXXXXX";
+    if (::stat(suite.root.c_str(), &here) != 0 || mkdtemp(pattern) == nullptr) return "";
+    if (::stat(pattern, &there) != 0 || there.st_dev == here.st_dev) {
+        std::error_code ignored;
+        std::filesystem::remove_all(pattern, ignored);
+        return "";
     }
-    std::string path = suite.elsewhere + "/" + std::to_string(++suite.directories);
+    return pattern;
+}
+
+}  // namespace
+
+std::string FreshDirectoryElsewhere() {
+    if (!suite.elsewhere) suite.elsewhere = MakeDirectoryElsewhere();
+    if (suite.elsewhere->empty()) return "";
+    std::string path = *suite.elsewhere + "/" + std::to_string(++suite.directories);
     std::filesystem::create_directories(path);
     return path;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace installer_test {
+namespace test_support {
 
 struct CommandResult {
     int status = -1;  // exit status, or 128 + signal number
@@ -39,4 +39,4 @@ inline std::string ShellQuoted(std::string_view text) {
     return quoted + "'";
 }
 
-}  // namespace installer_test
+}  // namespace test_support

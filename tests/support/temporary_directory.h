@@ -1,39 +1,48 @@
 // A fresh directory for one test, removed with everything in it afterwards, and
-// the small file helpers the installer tests share.
+// the small file helpers the tests share.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace installer_test {
+namespace test_support {
 
 class TemporaryDirectory {
 public:
-    TemporaryDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "installer-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
+    // A new directory under `parent`, the system's temporary directory by default.
+    explicit TemporaryDirectory(const std::filesystem::path& parent = {}) {
+        const std::filesystem::path base = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+        std::string pattern = (base / "orvane-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp " + pattern + ": " + std::strerror(errno));
+        }
         path_ = pattern;
     }
     ~TemporaryDirectory() {
+        namespace fs = std::filesystem;
         std::error_code ignored;
-        // Make everything removable again, whatever a test left read-only.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+        // Removal needs the right to change each directory, which a test may have
+        // taken, the top one included.
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored)) {
             if (!it->is_symlink(ignored) && it->is_directory(ignored)) {
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ignored);
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
             }
         }
-        std::filesystem::remove_all(path_, ignored);
+        fs::remove_all(path_, ignored);
     }
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
@@ -65,7 +74,7 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
@@ -80,4 +89,4 @@ inline std::vector<std::string> ListDirectory(const std::filesystem::path& path)
     return names;
 }
 
-}  // namespace installer_test
+}  // namespace test_support
