@@ -1,18 +1,15 @@
 #include "shown_screen.h"
 
-#include <vterm.h>
-
 #include <cstdint>
-
-#include "console/cp437.h"
+#include <string>
 
 namespace bench {
 namespace {
 
-int PaletteColor(const VTermColor& color, bool foreground) {
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
-    if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
-    return 0x1000000 | color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
+int PaletteColor(int index, bool isDefault, std::uint32_t rgb) {
+    if (isDefault) return -1;
+    if (index >= 0) return index;
+    return 0x1000000 | static_cast<int>(rgb);
 }
 
 }  // namespace
@@ -21,48 +18,27 @@ bool Same(const ShownCell& a, const ShownCell& b) {
     return a.text == b.text && a.bg == b.bg && (a.Blank() || (a.fg == b.fg && a.blink == b.blink));
 }
 
-Emulator::Emulator() : vt_(vterm_new(kShownRows, kShownColumns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-}
-
-Emulator::~Emulator() { vterm_free(vt_); }
-
-void Emulator::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
 Screen Emulator::Snapshot() const {
     Screen shown;
     for (int y = 0; y < kShownRows; ++y) {
         for (int x = 0; x < kShownColumns; ++x) {
-            VTermScreenCell cell{};
-            vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
+            const pty_terminal::CellView cell = terminal_.Cell(x + 1, y + 1);
             ShownCell& out = shown.cells[static_cast<std::size_t>(y * kShownColumns + x)];
-            out.text.clear();
-            for (std::uint32_t c : cell.chars) {
-                if (c == 0) break;
-                console::AppendUtf8(out.text, c);
-            }
-            if (out.text.empty() || out.text == "\u00A0") out.text.assign(1, ' ');
-            out.fg = PaletteColor(cell.fg, true);
-            out.bg = PaletteColor(cell.bg, false);
-            out.blink = cell.attrs.blink != 0;
+            out.text = cell.text.empty() || cell.text == "\u00A0" ? std::string(" ") : cell.text;
+            out.fg = PaletteColor(cell.fg, cell.fg_default, cell.fg_rgb);
+            out.bg = PaletteColor(cell.bg, cell.bg_default, cell.bg_rgb);
+            out.blink = cell.blink;
         }
     }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    shown.cursorX = cursor.col;
-    shown.cursorY = cursor.row;
+    shown.cursorX = terminal_.CursorColumn() - 1;
+    shown.cursorY = terminal_.CursorRow() - 1;
     return shown;
 }
 
 Pen Emulator::CurrentPen() const {
-    VTermState* state = vterm_obtain_state(vt_);
-    VTermValue fg{}, bg{}, blink{};
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
-    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
-    return {PaletteColor(fg.color, true), PaletteColor(bg.color, false), blink.boolean != 0};
+    const pty_terminal::CellView pen = terminal_.Pen();
+    return {PaletteColor(pen.fg, pen.fg_default, pen.fg_rgb), PaletteColor(pen.bg, pen.bg_default, pen.bg_rgb),
+            pen.blink};
 }
 
 }  // namespace bench

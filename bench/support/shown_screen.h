@@ -7,8 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "terminal_screen.h"
 
 namespace bench {
 
@@ -37,21 +36,16 @@ struct Screen {
     const ShownCell& At(int x, int y) const { return cells[static_cast<std::size_t>(y * kShownColumns + x)]; }
 };
 
-// libvterm, fed the bytes a program wrote.
+// libvterm, fed the bytes a program wrote, through the tests' terminal screen; seen
+// as the cost model's values.
 class Emulator {
 public:
-    Emulator();
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-    ~Emulator();
-
-    void Feed(std::string_view bytes);
+    void Feed(std::string_view bytes) { terminal_.Feed(bytes); }
     Screen Snapshot() const;
     Pen CurrentPen() const;
 
 private:
-    VTerm* vt_;
-    VTermScreen* screen_;
+    pty_terminal::Screen terminal_{kShownRows, kShownColumns};
 };
 
 }  // namespace bench

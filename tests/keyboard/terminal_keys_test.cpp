@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -24,20 +23,6 @@ Session StartProbe(const std::string& release = "/") {
     Session s = Session::Start(options);
     EXPECT_TRUE(s.WaitForText("ready")) << s.ScreenText();
     return s;
-}
-
-// The input, output and local flags of a `stty -g` line ("iflag:oflag:cflag:lflag:...").
-struct Modes {
-    tcflag_t input = 0, output = 0, local = 0;
-};
-
-Modes ParseModes(const std::string& settings) {
-    Modes m;
-    unsigned long flags[4] = {};
-    if (std::sscanf(settings.c_str(), "%lx:%lx:%lx:%lx", &flags[0], &flags[1], &flags[2], &flags[3]) == 4) {
-        m = {static_cast<tcflag_t>(flags[0]), static_cast<tcflag_t>(flags[1]), static_cast<tcflag_t>(flags[3])};
-    }
-    return m;
 }
 
 bool Blank(const Session& s, int column, int row) {
@@ -79,12 +64,12 @@ TEST(TerminalKeys, InputIsRawWhileTheProgramRuns) {
     Session s = StartProbe();
     s.Send("x");
     ASSERT_TRUE(s.WaitForText("x")) << s.ScreenText();
-    Modes before = ParseModes(s.InitialTerminalSettings());
-    Modes now = ParseModes(s.TerminalSettings());
-    ASSERT_NE(before.local, 0u) << s.InitialTerminalSettings();
-    EXPECT_EQ(now.local & (ECHO | ICANON | ISIG | IEXTEN), 0u) << s.TerminalSettings();
-    EXPECT_EQ(now.input & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u) << s.TerminalSettings();
-    EXPECT_EQ(now.output, before.output);
+    const pty_terminal::TerminalModes& before = s.InitialTerminalSettings();
+    const pty_terminal::TerminalModes now = s.TerminalSettings();
+    ASSERT_NE(before.c_lflag, 0u) << before;
+    EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u) << now;
+    EXPECT_EQ(now.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u) << now;
+    EXPECT_EQ(now.c_oflag, before.c_oflag) << "before: " << before << "\nnow:    " << now;
 }
 
 TEST(TerminalKeys, CtrlBreakEndsWith255AndRestoresTheTerminal) {

@@ -3,12 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,21 +32,6 @@ milliseconds Remaining(Clock::time_point deadline) {
     return std::max(left, milliseconds{0});
 }
 
-// How many of `bytes` end in whole UTF-8 sequences: a lead byte at the end whose
-// continuation bytes have not arrived yet is left out. libvterm decodes each input
-// write on its own, so a character split between two reads would become U+FFFD,
-// where a real terminal waits for the rest.
-std::size_t WholeUtf8Prefix(std::string_view bytes) {
-    const std::size_t size = bytes.size();
-    for (std::size_t back = 1; back <= std::min<std::size_t>(size, 4); ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        return length > back ? size - back : size;
-    }
-    return size;
-}
-
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -57,68 +40,6 @@ void CloseFd(int& fd) {
 int StatusOf(int wait_status) {
     if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
     return WEXITSTATUS(wait_status);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// libvterm marks the right half of a double-width character this way.
-constexpr std::uint32_t kWideContinuation = 0xFFFFFFFF;
-
-std::string CellText(const VTermScreenCell& cell) {
-    std::string text;
-    for (std::uint32_t c : cell.chars) {
-        if (c == 0 || c == kWideContinuation) break;
-        AppendUtf8(text, c);
-    }
-    return text;
-}
-
-// Runs the real `stty -g` with `tty` as its standard input.
-std::string SttySettings(int tty) {
-    if (tty < 0) return {};
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) ThrowErrno("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, tty, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    char stty[] = "stty", dash_g[] = "-g";
-    char* args[] = {stty, dash_g, nullptr};
-    pid_t pid = -1;
-    int failed = posix_spawnp(&pid, "stty", &actions, nullptr, args, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    if (failed == 0) {
-        char buffer[512];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-            if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    if (failed != 0) throw std::system_error(failed, std::generic_category(), "spawn stty");
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
 }
 
 std::vector<std::string> Environment(const std::vector<std::string>& changes) {
@@ -168,12 +89,19 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     _exit(127);
 }
 
+// The line settings of the terminal `tty` is open on.
+TerminalModes ModesOf(int tty) {
+    termios attributes{};
+    if (tcgetattr(tty, &attributes) != 0) ThrowErrno("tcgetattr");
+    return TerminalModes::Of(attributes);
+}
+
 }  // namespace
 
 struct Session::Impl {
     int master = -1;
     // The parent's own open of the slave side (not shared with the program):
-    // lets `stty -g` look at the pty after the program ended, and carries the
+    // reads the line settings after the program ended, and carries the
     // end-of-output marker.
     int slave = -1;
     pid_t pid = -1;
@@ -184,26 +112,12 @@ struct Session::Impl {
     std::string output;
     std::string marker;  // written behind the program's last output once it ended
     std::string held;    // output held back while the marker may be split across reads
-    std::string partial; // the start of a UTF-8 character whose rest is still to come
     bool awaiting_marker = false;
 
-    VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
-    VTermState* state = nullptr;
-    int rows = 0, columns = 0;
-    int bells = 0;
-    bool cursor_visible = true;
-    std::string initial_settings;
+    Screen screen;
+    TerminalModes initial_settings;
 
-    Impl(int rows_, int columns_) : rows(rows_), columns(columns_) {
-        vt = vterm_new(rows, columns);
-        vterm_set_utf8(vt, 1);
-        screen = vterm_obtain_screen(vt);
-        state = vterm_obtain_state(vt);
-        vterm_screen_set_callbacks(screen, &Callbacks(), this);
-        vterm_screen_enable_altscreen(screen, 1);
-        vterm_screen_reset(screen, 1);
-    }
+    Impl(int rows, int columns) : screen(rows, columns) {}
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -217,54 +131,17 @@ struct Session::Impl {
         }
         CloseFd(slave);
         CloseFd(master);
-        vterm_free(vt);
-    }
-
-    static const VTermScreenCallbacks& Callbacks() {
-        static const VTermScreenCallbacks callbacks = [] {
-            VTermScreenCallbacks c{};
-            c.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-                if (prop == VTERM_PROP_CURSORVISIBLE)
-                    static_cast<Impl*>(user)->cursor_visible = value->boolean != 0;
-                return 1;
-            };
-            c.bell = [](void* user) {
-                ++static_cast<Impl*>(user)->bells;
-                return 1;
-            };
-            return c;
-        }();
-        return callbacks;
-    }
-
-    VTermScreenCell RawCell(int column, int row) const {
-        if (column < 1 || column > columns || row < 1 || row > rows)
-            throw std::out_of_range("cell " + std::to_string(column) + "," + std::to_string(row) +
-                                    " is off the screen");
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
-        return cell;
-    }
-
-    std::uint32_t Rgb(VTermColor color) const {
-        vterm_screen_convert_color_to_rgb(screen, &color);
-        return std::uint32_t{color.rgb.red} << 16 | std::uint32_t{color.rgb.green} << 8 |
-               color.rgb.blue;
     }
 
     void Feed(std::string_view bytes) {
         if (bytes.empty()) return;
         output.append(bytes);
-        partial.append(bytes);
-        const std::size_t whole = WholeUtf8Prefix(partial);
-        vterm_input_write(vt, partial.data(), whole);
-        partial.erase(0, whole);
+        screen.Feed(bytes);
         // Answers to the program's queries (cursor position, device
         // attributes) go back as input, as from a real terminal.
-        char answer[256];
-        std::size_t n;
-        while ((n = vterm_output_read(vt, answer, sizeof answer)) > 0)
-            if (master >= 0) [[maybe_unused]] ssize_t ignored = write(master, answer, n);
+        const std::string answers = screen.TakeAnswers();
+        if (!answers.empty() && master >= 0)
+            [[maybe_unused]] ssize_t ignored = write(master, answers.data(), answers.size());
     }
 
     void Take(std::string_view bytes) {
@@ -342,7 +219,7 @@ Session Session::Start(const Options& options) {
 
     impl->slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (impl->slave < 0) ThrowErrno("open " + slave_name);
-    impl->initial_settings = SttySettings(impl->slave);
+    impl->initial_settings = ModesOf(impl->slave);
     // A separate open for the program, so that flags it sets on its
     // descriptors (O_NONBLOCK) do not change ours.
     int child_slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -445,56 +322,17 @@ std::optional<int> Session::WaitExit(std::chrono::milliseconds timeout) {
     return impl_->status;
 }
 
-CellView Session::Cell(int column, int row) const {
-    VTermScreenCell cell = impl_->RawCell(column, row);
-    CellView view;
-    view.text = CellText(cell);
-    view.fg_default = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg);
-    view.bg_default = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg);
-    if (VTERM_COLOR_IS_INDEXED(&cell.fg) && !view.fg_default) view.fg = cell.fg.indexed.idx;
-    if (VTERM_COLOR_IS_INDEXED(&cell.bg) && !view.bg_default) view.bg = cell.bg.indexed.idx;
-    view.fg_rgb = impl_->Rgb(cell.fg);
-    view.bg_rgb = impl_->Rgb(cell.bg);
-    view.blink = cell.attrs.blink != 0;
-    view.bold = cell.attrs.bold != 0;
-    view.reverse = cell.attrs.reverse != 0;
-    return view;
-}
-
-std::string Session::RowText(int row) const {
-    std::string text;
-    for (int column = 1; column <= impl_->columns; ++column) {
-        VTermScreenCell cell = impl_->RawCell(column, row);
-        if (cell.chars[0] == kWideContinuation) continue;
-        std::string glyph = CellText(cell);
-        text += glyph.empty() ? std::string(" ") : glyph;
-    }
-    return text;
-}
-
-std::string Session::ScreenText() const {
-    std::string text;
-    for (int row = 1; row <= impl_->rows; ++row) text += RowText(row) + '\n';
-    return text;
-}
-
-int Session::CursorColumn() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(impl_->state, &pos);
-    return pos.col + 1;
-}
-
-int Session::CursorRow() const {
-    VTermPos pos{};
-    vterm_state_get_cursorpos(impl_->state, &pos);
-    return pos.row + 1;
-}
-
-bool Session::CursorVisible() const { return impl_->cursor_visible; }
-int Session::Rows() const { return impl_->rows; }
-int Session::Columns() const { return impl_->columns; }
+const Screen& Session::Shown() const { return impl_->screen; }
+CellView Session::Cell(int column, int row) const { return impl_->screen.Cell(column, row); }
+std::string Session::RowText(int row) const { return impl_->screen.RowText(row); }
+std::string Session::ScreenText() const { return impl_->screen.ScreenText(); }
+int Session::CursorColumn() const { return impl_->screen.CursorColumn(); }
+int Session::CursorRow() const { return impl_->screen.CursorRow(); }
+bool Session::CursorVisible() const { return impl_->screen.CursorVisible(); }
+int Session::Rows() const { return impl_->screen.Rows(); }
+int Session::Columns() const { return impl_->screen.Columns(); }
+int Session::BellCount() const { return impl_->screen.BellCount(); }
 const std::string& Session::Output() const { return impl_->output; }
-int Session::BellCount() const { return impl_->bells; }
 pid_t Session::Pid() const { return impl_->pid; }
 
 void Session::Resize(int rows, int columns) {
@@ -503,9 +341,7 @@ void Session::Resize(int rows, int columns) {
     size.ws_col = static_cast<unsigned short>(columns);
     if (impl_->master >= 0 && ioctl(impl_->master, TIOCSWINSZ, &size) != 0)
         ThrowErrno("TIOCSWINSZ");
-    vterm_set_size(impl_->vt, rows, columns);
-    impl_->rows = rows;
-    impl_->columns = columns;
+    impl_->screen.Resize(rows, columns);
 }
 
 void Session::CloseTerminal() {
@@ -518,8 +354,11 @@ void Session::Signal(int signal_number) {
     if (!impl_->status && kill(impl_->pid, signal_number) != 0) ThrowErrno("kill");
 }
 
-std::string Session::TerminalSettings() const { return SttySettings(impl_->slave); }
+TerminalModes Session::TerminalSettings() const {
+    if (impl_->slave < 0) throw std::logic_error("pty_terminal: TerminalSettings after CloseTerminal");
+    return ModesOf(impl_->slave);
+}
 
-const std::string& Session::InitialTerminalSettings() const { return impl_->initial_settings; }
+const TerminalModes& Session::InitialTerminalSettings() const { return impl_->initial_settings; }
 
 }  // namespace pty_terminal

@@ -5,13 +5,15 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "terminal_modes.h"
+#include "terminal_screen.h"
 
 namespace pty_terminal {
 
@@ -25,17 +27,6 @@ struct Options {
     // a bare NAME removes it. TERM=xterm-256color and no COLORTERM unless
     // overridden here.
     std::vector<std::string> env;
-};
-
-struct CellView {
-    std::string text;  // the cell's character as UTF-8 ("" for an empty cell; treat as blank)
-    // Palette index 0-255 when the color was set by index (SGR 30-37, 40-47,
-    // 90-97, 100-107, 38;5;N), -1 for the default or a direct RGB color.
-    // Bold (SGR 1) does not brighten the index: "1;31" is fg 1 with bold.
-    int fg = -1, bg = -1;
-    std::uint32_t fg_rgb = 0, bg_rgb = 0;  // 0xRRGGBB through the emulator's palette, always filled
-    bool fg_default = false, bg_default = false;
-    bool blink = false, bold = false, reverse = false;
 };
 
 // One program in one pseudo-terminal. Destruction kills and reaps the
@@ -67,6 +58,8 @@ public:
     // ending has been fed to the emulator.
     std::optional<int> WaitExit(std::chrono::milliseconds timeout = 10s);
 
+    // The emulator's screen, fed everything read so far; the calls below are its.
+    const Screen& Shown() const;
     CellView Cell(int column, int row) const;  // 1-based; throws std::out_of_range
     std::string RowText(int row) const;        // UTF-8, empty cells as blanks, full width
     std::string ScreenText() const;            // every row, each ended by '\n'
@@ -75,9 +68,9 @@ public:
     bool CursorVisible() const;
     int Rows() const;
     int Columns() const;
+    int BellCount() const;                     // BEL characters the emulator acted on
 
     const std::string& Output() const;  // every byte the program wrote
-    int BellCount() const;              // BEL characters the emulator acted on
 
     // Sets the pty's window size (the kernel sends SIGWINCH to the
     // foreground process group) and resizes the emulator.
@@ -88,11 +81,12 @@ public:
     void Signal(int signal_number);
     pid_t Pid() const;
 
-    // What `stty -g` prints for the pty now (no trailing newline); "" after
-    // CloseTerminal.
-    std::string TerminalSettings() const;
-    // The same, recorded just before the program was started.
-    const std::string& InitialTerminalSettings() const;
+    // The pty's line settings now, read through the harness's own descriptor of the
+    // terminal, which stays open after the program ended. Throws std::logic_error
+    // after CloseTerminal.
+    TerminalModes TerminalSettings() const;
+    // The same, read just before the program was started.
+    const TerminalModes& InitialTerminalSettings() const;
 
     struct Impl;
 

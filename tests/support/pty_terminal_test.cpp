@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <stdexcept>
 #include <string>
 
 namespace {
 
+using pty_terminal::CellView;
+using pty_terminal::Screen;
 using pty_terminal::Session;
 
 Session Shell(const std::string& script) {
@@ -110,16 +113,34 @@ TEST(PtyTerminal, StartThrowsWhenTheProgramCannotRun) {
 TEST(PtyTerminal, TerminalSettingsShowWhatTheProgramLeftBehind) {
     struct Case {
         const char* script;
-        bool changes_settings;
+        tcflag_t echo_after;  // the ECHO bit left behind
     };
-    for (const Case& c : {Case{"true", false}, Case{"stty -echo", true}}) {
+    for (const Case& c : {Case{"true", ECHO}, Case{"stty -echo", 0}}) {
         Session s = Shell(c.script);
         ASSERT_EQ(s.WaitExit(), 0) << c.script;
-        ASSERT_FALSE(s.InitialTerminalSettings().empty());
-        EXPECT_EQ(s.TerminalSettings() != s.InitialTerminalSettings(), c.changes_settings)
-            << c.script << "\nbefore: " << s.InitialTerminalSettings()
-            << "\nafter:  " << s.TerminalSettings();
+        const pty_terminal::TerminalModes& before = s.InitialTerminalSettings();
+        ASSERT_NE(before.c_lflag & ECHO, 0u) << before;
+        // Exactly the one flag changes, read after the program has gone.
+        pty_terminal::TerminalModes expected = before;
+        expected.c_lflag = (before.c_lflag & ~tcflag_t{ECHO}) | c.echo_after;
+        EXPECT_EQ(s.TerminalSettings(), expected) << c.script << "\nbefore: " << before;
+        EXPECT_EQ(s.TerminalSettings() != before, c.echo_after == 0) << c.script;
     }
+}
+
+TEST(PtyTerminal, TerminalSettingsReadOnlyWhileTheTerminalIsOpen) {
+    Session s = Shell("stty -icanon; echo ready; while :; do sleep 0.05; done");
+    ASSERT_TRUE(s.WaitForText("ready"));
+    pty_terminal::TerminalModes now = s.TerminalSettings();
+    EXPECT_EQ(now.c_lflag & ICANON, 0u) << now;
+    // A failure message names the flags set and every control character.
+    std::string text = pty_terminal::Describe(now);
+    EXPECT_NE(text.find("lflag 0x"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ECHO"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ICANON"), std::string::npos) << text;
+    EXPECT_NE(text.find("; cc 03:"), std::string::npos) << text;  // VINTR is Ctrl-C
+    s.CloseTerminal();
+    EXPECT_THROW(s.TerminalSettings(), std::logic_error);
 }
 
 TEST(PtyTerminal, ResizeSendsSigwinchAndResizesTheScreen) {
@@ -137,6 +158,45 @@ TEST(PtyTerminal, CloseTerminalHangsUpTheProgram) {
     s.CloseTerminal();
     EXPECT_EQ(s.WaitExit(), 128 + SIGHUP);
     EXPECT_NE(s.RowText(1).find("ready"), std::string::npos);  // the last screen stays readable
+}
+
+// The emulator's screen on its own, fed bytes directly.
+TEST(TerminalScreen, FedDirectlyItHoldsSplitCharactersAndCountsWhatScrollsOff) {
+    Screen screen(3, 10);
+    screen.Feed("a\xC3");
+    EXPECT_EQ(screen.RowText(1), "a" + std::string(9, ' '));  // half a character shows nothing yet
+    screen.Feed("\xB6\r\nb\r\nc\r\nd");
+    EXPECT_EQ(screen.ScreenText(), "b         \nc         \nd         \n");
+    EXPECT_EQ(screen.LinesScrolledOff(), 1);
+    EXPECT_EQ(screen.CursorColumn(), 2);
+    EXPECT_EQ(screen.CursorRow(), 3);
+    screen.Feed("\x1b[6n");  // the cursor position report, a real terminal's answer
+    EXPECT_EQ(screen.TakeAnswers(), "\x1b[3;2R");
+    EXPECT_EQ(screen.TakeAnswers(), "");
+}
+
+TEST(TerminalScreen, PenIsWhatTheNextCharacterIsDrawnIn) {
+    Screen screen(2, 10);
+    CellView plain = screen.Pen();
+    EXPECT_TRUE(plain.fg_default && plain.bg_default);
+    EXPECT_FALSE(plain.blink || plain.bold || plain.reverse);
+
+    screen.Feed("\x1b[5;1;7;33;44m");
+    CellView pen = screen.Pen();
+    EXPECT_EQ(pen.fg, 3);
+    EXPECT_EQ(pen.bg, 4);
+    EXPECT_TRUE(pen.blink && pen.bold && pen.reverse);
+
+    screen.Feed("\x1b[0;38;2;170;85;0mx");
+    pen = screen.Pen();
+    EXPECT_TRUE(pen.FgDirect());
+    EXPECT_EQ(pen.fg_rgb, 0xAA5500u);
+    EXPECT_TRUE(pen.bg_default);
+    CellView x = screen.Cell(1, 1);
+    EXPECT_TRUE(x.FgDirect());
+    EXPECT_EQ(x.fg_rgb, 0xAA5500u);
+    EXPECT_EQ(x.width, 1);
+    EXPECT_FALSE(x.blink || x.bold || x.reverse);
 }
 
 }  // namespace

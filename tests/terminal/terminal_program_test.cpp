@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.h"
 #include "console/headless.h"
+#include "pc_screen.h"
 #include "probe_screen.h"
 #include "pty_terminal.h"
 #include "run_piped.h"
@@ -20,12 +20,6 @@ namespace {
 
 using console::ScreenModel;
 using pty_terminal::Session;
-
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint32_t kVga[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 const ScreenModel& ProbeModel() {
     static const ScreenModel model = [] {
@@ -51,28 +45,10 @@ std::string Utf8(std::string_view cp437) {
     return out;
 }
 
-// The first cell where the terminal differs from the model, within what fits the
-// terminal; empty when it shows the model exactly.
+// The first few cells where the terminal differs from the model, within what fits
+// the terminal; empty when it shows the model exactly.
 std::string Difference(const Session& s, bool trueColor = false) {
-    const ScreenModel& model = ProbeModel();
-    int columns = std::min(s.Columns(), console::kColumns), rows = std::min(s.Rows(), console::kRows);
-    for (int y = 1; y <= rows; ++y) {
-        for (int x = 1; x <= columns; ++x) {
-            console::Cell want = model.At(x, y);
-            pty_terminal::CellView cell = s.Cell(x, y);
-            int fg = want.attribute & 0x0F, bg = (want.attribute >> 4) & 0x07;
-            std::string glyph = Utf8(std::string(1, static_cast<char>(want.character)));
-            bool colors = trueColor ? cell.fg_rgb == kVga[fg] && cell.bg_rgb == kVga[bg]
-                                    : cell.fg == (fg & 8) + kAnsi[fg & 7] && cell.bg == kAnsi[bg];
-            if ((cell.text.empty() ? " " : cell.text) != glyph || !colors ||
-                cell.blink != ((want.attribute & 0x80) != 0) || cell.bold || cell.reverse) {
-                return "cell " + std::to_string(x) + "," + std::to_string(y) + " shows '" + cell.text +
-                       "' fg " + std::to_string(cell.fg) + " bg " + std::to_string(cell.bg) + ", model has byte " +
-                       std::to_string(want.character) + " attribute " + std::to_string(want.attribute);
-            }
-        }
-    }
-    return "";
+    return pc_screen::ScreenDifference(s.Shown(), ProbeModel().cells, trueColor);
 }
 
 bool ShowsModel(const Session& s) { return Difference(s).empty(); }

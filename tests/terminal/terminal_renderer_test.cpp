@@ -3,117 +3,44 @@
 #include "terminal_renderer.h"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "console/screen_model.h"
+#include "pc_screen.h"
+#include "terminal_screen.h"
 
 namespace console::terminal_renderer {
 namespace {
 
-// PC color number -> ANSI color number, and the VGA text palette.
-constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint32_t kVga[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
+using pty_terminal::Screen;
 
-// A libvterm screen of a given size, fed with bytes as a terminal would be.
-class Emulator {
-public:
-    Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
-            if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Emulator*>(self)->cursorVisible = value->boolean;
-            return 1;
-        };
-        callbacks_.sb_pushline = [](int, const VTermScreenCell*, void* self) {
-            ++static_cast<Emulator*>(self)->linesScrolledOff;
-            return 1;
-        };
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-    VTermScreenCell At(int x, int y) const {  // 0-based
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{y, x}, &cell);
-        return cell;
-    }
-    char32_t Character(int x, int y) const {
-        char32_t c = At(x, y).chars[0];
-        return c == 0 ? U' ' : c;
-    }
-    VTermPos Cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-
-    bool cursorVisible = true;
-    int linesScrolledOff = 0;
-
-private:
-    VTerm* vt_;
-    VTermScreen* screen_;
-    VTermScreenCallbacks callbacks_{};
-};
-
-bool ColorIs(const VTermColor& color, int pc, bool foreground, bool trueColor) {
-    if (trueColor) {
-        if (!VTERM_COLOR_IS_RGB(&color)) return false;
-        std::uint32_t rgb = color.rgb.red << 16 | color.rgb.green << 8 | color.rgb.blue;
-        return rgb == kVga[pc];
-    }
-    int index = (foreground && pc >= 8 ? 8 : 0) + kAnsi[pc & 7];
-    return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == index;
-}
-
-// Every cell of the model that fits the emulator, with its glyph, colors and blink
+// Every cell of the model that fits the terminal, with its glyph, colors and blink
 // and nothing else (no bold, no reverse video); the cursor where the model's is.
-testing::AssertionResult Shows(const Emulator& emulator, const ScreenModel& model, bool trueColor,
-                               int columns = kColumns, int rows = kRows) {
-    int visibleColumns = std::min(columns, kColumns), visibleRows = std::min(rows, kRows);
-    for (int y = 0; y < visibleRows; ++y) {
-        for (int x = 0; x < visibleColumns; ++x) {
-            Cell cell = model.cells[y * kColumns + x];
-            VTermScreenCell shown = emulator.At(x, y);
-            bool same = emulator.Character(x, y) == Cp437Glyph(cell.character) &&
-                        ColorIs(shown.fg, cell.attribute & 0x0F, true, trueColor) &&
-                        ColorIs(shown.bg, (cell.attribute >> 4) & 0x07, false, trueColor) &&
-                        shown.attrs.blink == ((cell.attribute & 0x80) != 0) && !shown.attrs.bold &&
-                        !shown.attrs.reverse;
-            if (!same) {
-                return testing::AssertionFailure() << (testing::Message()
-                       << "cell " << x + 1 << "," << y + 1 << ": model byte " << int(cell.character)
-                       << " attribute " << int(cell.attribute) << ", shown U+" << std::hex
-                       << std::uint32_t(emulator.Character(x, y)) << std::dec << " blink "
-                       << shown.attrs.blink << " bold " << shown.attrs.bold << " reverse " << shown.attrs.reverse);
-            }
-        }
+testing::AssertionResult Shows(const Screen& screen, const ScreenModel& model, bool trueColor) {
+    if (std::string difference = pc_screen::ScreenDifference(screen, model.cells, trueColor); !difference.empty()) {
+        return testing::AssertionFailure() << "cells differ:\n" << difference;
     }
+    int visibleColumns = std::min(screen.Columns(), kColumns), visibleRows = std::min(screen.Rows(), kRows);
     int cursorX = model.cursor % kColumns, cursorY = model.cursor / kColumns;
     bool cursorOnTerminal = cursorX < visibleColumns && cursorY < visibleRows;
-    if (emulator.cursorVisible != cursorOnTerminal) {
-        return testing::AssertionFailure() << "cursor visible " << emulator.cursorVisible;
+    if (screen.CursorVisible() != cursorOnTerminal) {
+        return testing::AssertionFailure() << "cursor visible " << screen.CursorVisible();
     }
-    VTermPos pos = emulator.Cursor();
-    if (cursorOnTerminal && (pos.col != cursorX || pos.row != cursorY)) {
-        return testing::AssertionFailure() << "cursor at " << pos.col + 1 << "," << pos.row + 1
+    if (cursorOnTerminal && (screen.CursorColumn() != cursorX + 1 || screen.CursorRow() != cursorY + 1)) {
+        return testing::AssertionFailure() << "cursor at " << screen.CursorColumn() << "," << screen.CursorRow()
                                            << ", model's at " << cursorX + 1 << "," << cursorY + 1;
     }
     return testing::AssertionSuccess();
+}
+
+// Whether the terminal shows nothing at a cell: empty, or a space.
+bool Blank(const Screen& screen, int column, int row) {
+    std::string text = screen.Cell(column, row).text;
+    return text.empty() || text == " ";
 }
 
 // The bytes are UTF-8 whose only control character is ESC: no CR, no LF, no BEL,
@@ -158,9 +85,11 @@ testing::AssertionResult OnlyDrawingSequences(std::string_view bytes) {
 constexpr std::string_view kLeftovers =
     "\x1b[1;7;35mleft over by the shell\r\n\x1b[4;33;44mand more\x1b[10;70Hjunk";
 
-void FillWithLeftovers(Emulator& emulator) {
-    emulator.Feed(kLeftovers);
-    emulator.linesScrolledOff = 0;
+// Feeds them; returns the lines they scrolled off, which the program's own drawing
+// must not add to.
+int FillWithLeftovers(Screen& screen) {
+    screen.Feed(kLeftovers);
+    return screen.LinesScrolledOff();
 }
 
 // Random screens look like real ones: runs of one attribute, many blanks.
@@ -232,15 +161,15 @@ TEST_P(RendererTest, FirstUpdateShowsEveryCharacterInEveryAttribute) {
         model.cells[i] = Cell{static_cast<std::uint8_t>(i), static_cast<Attribute>(i * 11)};
     }
     model.cursor = 5 * kColumns + 7;
-    Emulator emulator(kColumns, kRows);
-    FillWithLeftovers(emulator);
+    Screen screen(kRows, kColumns);
+    FillWithLeftovers(screen);
 
     TerminalView view = NewView(kColumns, kRows, trueColor());
     std::string bytes;
     AppendUpdate(view, model, bytes);
-    emulator.Feed(bytes);
+    screen.Feed(bytes);
 
-    EXPECT_TRUE(Shows(emulator, model, trueColor()));
+    EXPECT_TRUE(Shows(screen, model, trueColor()));
     EXPECT_TRUE(OnlyEscapeControls(bytes));
     EXPECT_TRUE(OnlyDrawingSequences(bytes));
 }
@@ -250,25 +179,25 @@ TEST_P(RendererTest, RandomScreensStayExactThroughEveryKindOfChange) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(seed);
         ScreenModel model = RandomModel(random);
-        Emulator emulator(kColumns, kRows);
-        FillWithLeftovers(emulator);
+        Screen screen(kRows, kColumns);
+        const int leftoverScroll = FillWithLeftovers(screen);
         TerminalView view = NewView(kColumns, kRows, trueColor());
         std::string bytes;
         AppendUpdate(view, model, bytes);
-        emulator.Feed(bytes);
-        ASSERT_TRUE(Shows(emulator, model, trueColor()));
+        screen.Feed(bytes);
+        ASSERT_TRUE(Shows(screen, model, trueColor()));
 
         for (int step = 0; step < 25; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
             Change(model, random, step % 5);
             bytes.clear();
             AppendUpdate(view, model, bytes);
-            emulator.Feed(bytes);
-            ASSERT_TRUE(Shows(emulator, model, trueColor()));
+            screen.Feed(bytes);
+            ASSERT_TRUE(Shows(screen, model, trueColor()));
             ASSERT_TRUE(OnlyEscapeControls(bytes));
             ASSERT_TRUE(OnlyDrawingSequences(bytes));
         }
-        EXPECT_EQ(emulator.linesScrolledOff, 0);
+        EXPECT_EQ(screen.LinesScrolledOff(), leftoverScroll);
     }
 }
 
@@ -281,12 +210,12 @@ TEST(Renderer, TrueColorIsTheVgaPaletteAndBrownIsBrown) {
     TerminalView view = NewView(kColumns, kRows, true);
     std::string bytes;
     AppendUpdate(view, model, bytes);
-    Emulator emulator(kColumns, kRows);
-    emulator.Feed(bytes);
-    VTermColor brown = emulator.At(6, 0).fg;
-    ASSERT_TRUE(VTERM_COLOR_IS_RGB(&brown));
-    EXPECT_EQ((std::array<int, 3>{brown.rgb.red, brown.rgb.green, brown.rgb.blue}), (std::array<int, 3>{0xAA, 0x55, 0x00}));
-    EXPECT_TRUE(Shows(emulator, model, true));
+    Screen screen(kRows, kColumns);
+    screen.Feed(bytes);
+    pty_terminal::CellView brown = screen.Cell(7, 1);
+    ASSERT_TRUE(brown.FgDirect());
+    EXPECT_EQ(brown.fg_rgb, 0xAA5500u) << std::hex << brown.fg_rgb;
+    EXPECT_TRUE(Shows(screen, model, true));
 }
 
 TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
@@ -299,17 +228,17 @@ TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
     TerminalView view = NewView(kColumns, kRows, false);
     std::string bytes;
     AppendUpdate(view, model, bytes);
-    Emulator emulator(kColumns, kRows);
-    emulator.Feed(bytes);
+    Screen screen(kRows, kColumns);
+    screen.Feed(bytes);
 
     ModelNewLine(model);
     ModelWriteText(model, "the new bottom line");
     bytes.clear();
     AppendUpdate(view, model, bytes);
-    emulator.Feed(bytes);
+    screen.Feed(bytes);
 
-    EXPECT_TRUE(Shows(emulator, model, false));
-    EXPECT_EQ(emulator.linesScrolledOff, 0);
+    EXPECT_TRUE(Shows(screen, model, false));
+    EXPECT_EQ(screen.LinesScrolledOff(), 0);
     EXPECT_TRUE(OnlyEscapeControls(bytes));
     EXPECT_TRUE(OnlyDrawingSequences(bytes));
 }
@@ -350,17 +279,17 @@ TEST(Renderer, DrawsOnlyWhatFitsTheTerminalAndNeverScrollsIt) {
                        ClipCase{60, 25, 65}, ClipCase{100, 30, 24 * kColumns + 79}, ClipCase{20, 5, 0}}) {
         SCOPED_TRACE(testing::Message() << c.columns << "x" << c.rows);
         model.cursor = c.cursor;
-        Emulator emulator(c.columns, c.rows);
-        FillWithLeftovers(emulator);
+        Screen screen(c.rows, c.columns);
+        const int leftoverScroll = FillWithLeftovers(screen);
         TerminalView view = NewView(c.columns, c.rows, false);
         std::string bytes;
         AppendUpdate(view, model, bytes);
-        emulator.Feed(bytes);
-        EXPECT_TRUE(Shows(emulator, model, false, c.columns, c.rows));
-        EXPECT_EQ(emulator.linesScrolledOff, 0);
+        screen.Feed(bytes);
+        EXPECT_TRUE(Shows(screen, model, false));
+        EXPECT_EQ(screen.LinesScrolledOff(), leftoverScroll);
         // Beyond the screen the terminal is cleared, leftovers gone.
-        for (int y = 0; y < c.rows; ++y) {
-            for (int x = y < kRows ? kColumns : 0; x < c.columns; ++x) EXPECT_EQ(emulator.Character(x, y), U' ');
+        for (int y = 1; y <= c.rows; ++y) {
+            for (int x = y <= kRows ? kColumns + 1 : 1; x <= c.columns; ++x) EXPECT_TRUE(Blank(screen, x, y)) << x << "," << y;
         }
     }
 }
@@ -373,13 +302,13 @@ TEST(Renderer, RepaintsFromTheModelAfterAResize) {
     AppendUpdate(view, model, bytes);
 
     // The terminal grew; what it shows now is its own business.
-    Emulator emulator(90, 30);
-    FillWithLeftovers(emulator);
+    Screen screen(30, 90);
+    FillWithLeftovers(screen);
     Resize(view, 90, 30);
     bytes.clear();
     AppendUpdate(view, model, bytes);
-    emulator.Feed(bytes);
-    EXPECT_TRUE(Shows(emulator, model, false, 90, 30));
+    screen.Feed(bytes);
+    EXPECT_TRUE(Shows(screen, model, false));
 }
 
 struct CloseCase {
@@ -406,22 +335,22 @@ TEST(Renderer, CloseLeavesTheCursorBelowTheContentInTheTerminalsOwnModes) {
         ScreenModel model;
         if (c.contentRow > 0) model.cells[(c.contentRow - 1) * kColumns + 40] = c.content;
         model.cursor = 3;
-        Emulator emulator(kColumns, c.rows);
+        Screen screen(c.rows, kColumns);
         TerminalView view = NewView(kColumns, c.rows, false);
         std::string bytes;
         AppendUpdate(view, model, bytes);
         AppendClose(view, model, bytes);
-        emulator.Feed(bytes);
+        screen.Feed(bytes);
 
-        EXPECT_EQ(emulator.Cursor().row + 1, c.cursorRow);
-        EXPECT_EQ(emulator.Cursor().col, 0);
-        EXPECT_EQ(emulator.linesScrolledOff, c.scrolled);
-        EXPECT_TRUE(emulator.cursorVisible);
+        EXPECT_EQ(screen.CursorRow(), c.cursorRow);
+        EXPECT_EQ(screen.CursorColumn(), 1);
+        EXPECT_EQ(screen.LinesScrolledOff(), c.scrolled);
+        EXPECT_TRUE(screen.CursorVisible());
         // Default colors, and autowrap is back: the 81st character starts a new line.
-        emulator.Feed("\x1b[1;80Hab");
-        VTermScreenCell a = emulator.At(79, 0);
-        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&a.fg) && VTERM_COLOR_IS_DEFAULT_BG(&a.bg));
-        EXPECT_EQ(emulator.Character(0, 1), U'b');
+        screen.Feed("\x1b[1;80Hab");
+        pty_terminal::CellView a = screen.Cell(80, 1);
+        EXPECT_TRUE(a.fg_default && a.bg_default);
+        EXPECT_EQ(screen.Cell(1, 2).text, "b");
     }
 }
 

@@ -1,0 +1,94 @@
+// What a terminal must show for the PC's 80 x 25 cells: the ANSI color of each PC
+// color, the VGA palette for direct colors, and the comparison of an emulator's
+// screen with the cells it should show.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "terminal_screen.h"
+
+namespace pc_screen {
+
+// The ANSI palette index of a PC color 0-15: the PC numbers blue, green, red as bits
+// 0, 1, 2 and ANSI the other way round; the bright half is +8 in both.
+constexpr int AnsiIndex(int pc) {
+    constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[pc & 7] + (pc & 8);
+}
+
+// The VGA text palette as 0xRRGGBB: what a direct-color terminal is sent.
+inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+namespace detail {
+
+// Set by index to `pc`'s ANSI color, or directly to its VGA color; never the default.
+inline bool ColorIs(int index, bool direct, std::uint32_t rgb, int pc, bool trueColor) {
+    return trueColor ? direct && rgb == kVgaPalette[static_cast<std::size_t>(pc)] : index == AnsiIndex(pc);
+}
+
+inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
+    if (isDefault) return "default";
+    if (index >= 0) return std::to_string(index);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return hex;
+}
+
+}  // namespace detail
+
+// The first few cells, within what fits the terminal, where `screen` does not show
+// `cells` (index = (row - 1) * 80 + column - 1): each cell's glyph (an empty cell
+// counts as a blank), its foreground and background by index (ANSI) or as direct
+// VGA colors (`trueColor`), blink as the attribute's bit 7, and nothing bold, in
+// reverse video or of double width. A blank's foreground is compared too: every
+// cell is drawn in its whole attribute. Empty when the terminal shows the cells.
+inline std::string ScreenDifference(const pty_terminal::Screen& screen,
+                                    std::span<const console::Cell, console::kCellCount> cells,
+                                    bool trueColor) {
+    constexpr int kShown = 12;
+    const int columns = std::min(screen.Columns(), console::kColumns);
+    const int rows = std::min(screen.Rows(), console::kRows);
+    std::string out;
+    int differing = 0;
+    for (int y = 1; y <= rows; ++y) {
+        for (int x = 1; x <= columns; ++x) {
+            const console::Cell want = cells[static_cast<std::size_t>((y - 1) * console::kColumns + x - 1)];
+            const pty_terminal::CellView got = screen.Cell(x, y);
+            std::string glyph;
+            console::AppendGlyphUtf8(glyph, want.character);
+            const int fg = want.attribute & 0x0F, bg = (want.attribute >> 4) & 0x07;
+            const bool blink = (want.attribute & 0x80) != 0;
+            const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph &&
+                              detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, trueColor) &&
+                              detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, trueColor) &&
+                              got.blink == blink && !got.bold && !got.reverse && got.width == 1;
+            if (same || ++differing > kShown) continue;
+            std::string flags = std::string(got.blink ? " blink" : "") + (got.bold ? " bold" : "") +
+                                (got.reverse ? " reverse" : "") +
+                                (got.width != 1 ? " width " + std::to_string(got.width) : "");
+            const auto wanted = [trueColor](int pc) {
+                return trueColor ? detail::ColorName(-1, false, kVgaPalette[static_cast<std::size_t>(pc)])
+                                 : std::to_string(AnsiIndex(pc));
+            };
+            out += "  " + std::to_string(x) + "," + std::to_string(y) + ": got \"" + got.text + "\" fg " +
+                   detail::ColorName(got.fg, got.fg_default, got.fg_rgb) + " bg " +
+                   detail::ColorName(got.bg, got.bg_default, got.bg_rgb) + flags + ", want \"" + glyph +
+                   "\" fg " + wanted(fg) + " bg " + wanted(bg) + (blink ? " blink" : "") + " (byte " +
+                   std::to_string(want.character) + " attribute " + std::to_string(want.attribute) + ")\n";
+        }
+    }
+    if (differing > kShown) out += "  ... " + std::to_string(differing - kShown) + " more\n";
+    return out;
+}
+
+}  // namespace pc_screen
