@@ -13,7 +13,7 @@
 #include <span>
 
 #include "console/headless.h"
-#include "screen.h"
+#include "screen_image.h"
 
 // The link wraps console::PutCell, so every store the decoder makes passes through
 // here: one outside the screen is caught even though the screen model would

@@ -9,7 +9,7 @@
 #include "color_codes.h"
 #include "console/console.h"
 #include "io_failure.h"
-#include "screen.h"
+#include "screen_helpers.h"
 
 namespace installer {
 namespace {

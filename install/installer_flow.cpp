@@ -2,7 +2,7 @@
 
 #include "ask_settings.h"
 #include "console/console.h"
-#include "screen.h"
+#include "screen_helpers.h"
 #include "settings_file.h"
 #include "title_screen.h"
 

@@ -1,5 +1,5 @@
 #include "console/console.h"
-#include "screen.h"
+#include "screen_helpers.h"
 
 namespace installer {
 

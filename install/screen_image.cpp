@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "screen.h"
+#include "screen_image.h"
 
 namespace installer {
 

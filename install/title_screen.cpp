@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-#include "screen.h"
+#include "screen_helpers.h"
+#include "screen_image.h"
 
 namespace installer {
 

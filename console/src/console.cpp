@@ -10,10 +10,11 @@
 #include "keyboard.h"
 #include "plain_output.h"
 #include "process.h"
+#include "read_line.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "speaker.h"
-#include "terminal_output.h"
+#include "display.h"
 
 namespace console {
 namespace {
@@ -65,7 +66,7 @@ void NewLineUnchecked() {
 // bring a resized terminal up to date. A Ctrl-Break waits for the next text write.
 void CheckDuringPause() {
     core::CheckTermination();
-    if (state.output == Output::Terminal) terminal_output::Present(state.model);
+    if (state.output == Output::Terminal) display::Present(state.model);
 }
 
 void RecordSpeaker(headless::SpeakerEvent::Kind kind, unsigned value) {
@@ -86,7 +87,7 @@ void PresentNow() {
         case Output::Headless:
             break;
         case Output::Terminal:
-            terminal_output::Present(state.model);
+            display::Present(state.model);
             break;
         case Output::Plain:
             if (keyboard::Interactive()) PlainShowPartialLine(state.plain);
@@ -113,7 +114,7 @@ void Break() {
 void CheckTermination() {
     int sig = signals::PendingTermination();
     if (sig == 0) return;
-    if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    if (state.output == Output::Terminal) display::Close(state.model);
     else PresentNow();
     restore_stack::RunAll();
     process::DieBySignal(sig);
@@ -127,7 +128,7 @@ void StartConsole(Keyboard keyboard) {
     state = ConsoleState{};
     process::OpenMissingStandardStreams();
     signals::Install();
-    state.output = terminal_output::Open() ? Output::Terminal : Output::Plain;
+    state.output = display::Open() ? Output::Terminal : Output::Plain;
     speaker::Open(state.output == Output::Terminal);
     keyboard::Open(keyboard == Keyboard::Read);
 }
@@ -137,7 +138,7 @@ void EndProgram(int status) {
     speaker::Silence();
     if (Plain()) PlainEndLine(state.plain);
     // Close presents too: the last screen and the terminal's modes go in one write.
-    if (state.output == Output::Terminal) terminal_output::Close(state.model);
+    if (state.output == Output::Terminal) display::Close(state.model);
     else core::PresentNow();
     restore_stack::RunAll();
     std::exit(status);
@@ -148,7 +149,7 @@ namespace headless {
 void Start(std::string_view keys) {
     state = ConsoleState{};
     keyboard::StartHeadless();
-    keyboard::ResetLineBuffer();
+    ResetLineBuffer();
     AddKeys(keys);
 }
 

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "keyboard.h"
 
 namespace console::keyboard {
 namespace {

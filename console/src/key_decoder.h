@@ -1,13 +1,19 @@
-// Turns the bytes a terminal, pipe or file sends into the PC key codes of
-// keyboard.h. A pure value: no I/O and no clock. The caller feeds bytes as they
-// arrive and says when the short wait for a following byte ran out, which is the
-// only way to tell a lone Esc from the start of an escape sequence.
+// Turns the bytes a terminal, pipe or file sends into the PC key codes below. A
+// pure value: no I/O and no clock. The caller feeds bytes as they arrive and says
+// when the short wait for a following byte ran out, which is the only way to tell a
+// lone Esc from the start of an escape sequence.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 namespace console::keyboard {
+
+// Key codes: 0x00-0xFF as the PC keyboard delivers them (0x08 Backspace, 0x0D Enter,
+// 0x1B Esc, 0x01 Ctrl-A, 0x04 Ctrl-D, 0x06 Ctrl-F, 0x13 Ctrl-S, 0x20-0xFF characters),
+// and two that no key byte can mean.
+inline constexpr int kBreakKey = 0x100;    // Ctrl-C
+inline constexpr int kEndOfInput = 0x101;  // the input has ended
 
 // The keys one input step completes: at most four (a broken UTF-8 sequence of
 // three bytes gives its bytes back as three keys, then the byte that broke it).

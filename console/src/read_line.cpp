@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "console_core.h"
 #include "keyboard.h"
+#include "read_line.h"
 
 namespace console {
 namespace {
@@ -68,9 +69,7 @@ struct Line {
 
 }  // namespace
 
-namespace keyboard {
 void ResetLineBuffer() { lineBuffer.fill(0); }
-}  // namespace keyboard
 
 std::optional<std::string> ReadLine() {
     Line line;

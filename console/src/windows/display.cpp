@@ -13,9 +13,9 @@
 #include <array>
 
 #include "console/cp437.h"
-#include "terminal_output.h"
+#include "display.h"
 
-namespace console::terminal_output {
+namespace console::display {
 namespace {
 
 struct ConsoleScreen {
@@ -199,4 +199,4 @@ void Close(const ScreenModel& model) {
     WriteConsoleW(screen.out, L"\n", 1, &written, nullptr);
 }
 
-}  // namespace console::terminal_output
+}  // namespace console::display

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "console/headless.h"
-#include "screen.h"
+#include "screen_helpers.h"
+#include "screen_image.h"
 #include "title_screen_layout.h"
 
 namespace {

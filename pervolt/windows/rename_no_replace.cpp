@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "rename_no_replace.h"
-#include "wide_text_windows.h"
+#include "wide_text.h"
 
 namespace pervolt {
 namespace {

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "key_decoder.h"
-#include "keyboard.h"
 
 namespace console::keyboard {
 

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "process.h"
-#include "signal_safe_wait.h"
+#include "posix/signal_safe_wait.h"
 
 namespace console::process {
 

@@ -1,4 +1,4 @@
-#include "key_queue.h"
+#include "decoded_keys.h"
 
 #include <algorithm>
 

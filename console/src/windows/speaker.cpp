@@ -1,5 +1,5 @@
 #include "console_core.h"
-#include "sounding_tone_windows.h"
+#include "windows/sounding_tone.h"
 #include "speaker.h"
 
 namespace console::speaker {

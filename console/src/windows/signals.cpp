@@ -10,7 +10,7 @@
 
 #include "restore_stack.h"
 #include "signals.h"
-#include "wake_event_windows.h"
+#include "windows/wake_event.h"
 
 namespace console::signals {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal_output.h"
+#include "display.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,7 +16,7 @@
 #include "signals.h"
 #include "terminal_renderer.h"
 
-namespace console::terminal_output {
+namespace console::display {
 namespace {
 
 struct Terminal {
@@ -146,4 +146,4 @@ void Close(const ScreenModel& model) {
     modesToRestore = 0;
 }
 
-}  // namespace console::terminal_output
+}  // namespace console::display

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "existing_file.h"
-#include "wide_text_windows.h"
+#include "wide_text.h"
 
 namespace pervolt {
 

@@ -4,7 +4,7 @@
 
 #include "console/screen_model.h"
 
-namespace console::terminal_output {
+namespace console::display {
 
 // When standard output is a terminal: sets it up for drawing (autowrap off),
 // registers the undo steps, and returns true. Otherwise changes nothing, returns false.
@@ -22,4 +22,4 @@ void Bell(const ScreenModel& model);
 // that holds anything, and the terminal's own colors, autowrap and cursor back.
 void Close(const ScreenModel& model);
 
-}  // namespace console::terminal_output
+}  // namespace console::display

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "converter.h"
-#include "wide_text_windows.h"
+#include "wide_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "console/cp437.h"
 #include "shown_name.h"
-#include "wide_text_windows.h"
+#include "wide_text.h"
 
 namespace pervolt {
 

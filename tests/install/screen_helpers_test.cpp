@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "screen.h"
+#include "screen_helpers.h"
 #include "screen_diff.h"
 
 namespace {

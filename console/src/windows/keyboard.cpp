@@ -13,11 +13,11 @@
 
 #include "console/cp437.h"
 #include "console_core.h"
-#include "key_queue.h"
+#include "decoded_keys.h"
 #include "keyboard.h"
 #include "restore_stack.h"
 #include "signals.h"
-#include "wake_event_windows.h"
+#include "windows/wake_event.h"
 
 namespace console::keyboard {
 namespace {

@@ -8,9 +8,9 @@
 #include <span>
 
 #include "console_core.h"
-#include "key_queue.h"
+#include "decoded_keys.h"
 #include "restore_stack.h"
-#include "signal_safe_wait.h"
+#include "posix/signal_safe_wait.h"
 
 namespace console::keyboard {
 namespace {

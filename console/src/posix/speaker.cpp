@@ -9,7 +9,7 @@
 
 #include "console_core.h"
 #include "restore_stack.h"
-#include "terminal_output.h"
+#include "display.h"
 
 namespace console::speaker {
 namespace {
@@ -60,7 +60,7 @@ void Tone(unsigned hz) {
             break;
         case Sound::Bell:
             // The bell rides in the same write as the drawing, right behind it.
-            terminal_output::Bell(core::Model());
+            display::Bell(core::Model());
             break;
         case Sound::None:
             core::PresentNow();

@@ -1,4 +1,4 @@
-#include "wide_text_windows.h"
+#include "wide_text.h"
 
 #include "console/cp437.h"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "console/headless.h"
-#include "screen.h"
+#include "screen_helpers.h"
+#include "screen_image.h"
 #include "screen_diff.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "process.h"
-#include "sounding_tone_windows.h"
-#include "wake_event_windows.h"
+#include "windows/sounding_tone.h"
+#include "windows/wake_event.h"
 
 namespace console::process {
 
