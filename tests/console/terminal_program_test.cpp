@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/cp437.h"
 #include "console/headless.h"
 #include "pc_screen.h"
 #include "probe_screen.h"
@@ -37,12 +35,6 @@ Session StartProbe(std::string mode, int rows = 25, int columns = 80, bool trueC
     options.columns = columns;
     if (trueColor) options.env = {"COLORTERM=truecolor"};
     return Session::Start(options);
-}
-
-std::string Utf8(std::string_view cp437) {
-    std::string out;
-    for (char c : cp437) console::AppendGlyphUtf8(out, static_cast<std::uint8_t>(c));
-    return out;
 }
 
 // The first few cells where the terminal differs from the model, within what fits
@@ -171,7 +163,8 @@ TEST(ProbeInPipe, WritesItsTextsAsLinesWithoutEscapeSequences) {
     EXPECT_EQ(text.find('\a'), std::string::npos);
     std::string lines = "\n" + text;
     for (std::string_view line : probe::kProbeLines) {
-        EXPECT_NE(lines.find("\n" + Utf8(line) + "\n"), std::string::npos) << Utf8(line) << "\nin:\n" << text;
+        const std::string shown = pc_screen::GlyphsUtf8(line);
+        EXPECT_NE(lines.find("\n" + shown + "\n"), std::string::npos) << shown << "\nin:\n" << text;
     }
     EXPECT_TRUE(text.ends_with("\n"));
 }

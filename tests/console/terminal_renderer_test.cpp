@@ -260,7 +260,7 @@ TEST(Renderer, SendsNothingForAnUnchangedScreenAndLittleForALine) {
     std::string text = "Border Color \x01\x02\xB0\xB1\xDB\xC4\xCD:";
     ModelWriteText(model, text);
     std::size_t glyphBytes = 0;
-    for (char c : text) glyphBytes += GlyphBytes(static_cast<std::uint8_t>(c));
+    for (char c : text) glyphBytes += pc_screen::Glyph(static_cast<std::uint8_t>(c)).size();
     bytes.clear();
     AppendUpdate(view, model, bytes);
     std::size_t bound = glyphBytes + std::string_view("\x1b[9;12H").size() + std::string_view("\x1b[94;41;25m").size();

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
+#include "pc_glyphs.h"
 #include "terminal_screen.h"
 
 namespace pc_screen {
@@ -47,8 +47,8 @@ inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
 }  // namespace detail
 
 // The first few cells, within what fits the terminal, where `screen` does not show
-// `cells` (index = (row - 1) * 80 + column - 1): each cell's glyph (an empty cell
-// counts as a blank), its foreground and background by index (ANSI) or as direct
+// `cells` (index = (row - 1) * 80 + column - 1): each cell's glyph as written out in
+// pc_glyphs.h (an empty cell counts as a blank), its foreground and background by index (ANSI) or as direct
 // VGA colors (`trueColor`), blink as the attribute's bit 7, and nothing bold, in
 // reverse video or of double width. A blank's foreground is compared too: every
 // cell is drawn in its whole attribute. Empty when the terminal shows the cells.
@@ -64,8 +64,7 @@ inline std::string ScreenDifference(const pty_terminal::Screen& screen,
         for (int x = 1; x <= columns; ++x) {
             const console::Cell want = cells[static_cast<std::size_t>((y - 1) * console::kColumns + x - 1)];
             const pty_terminal::CellView got = screen.Cell(x, y);
-            std::string glyph;
-            console::AppendGlyphUtf8(glyph, want.character);
+            const std::string glyph(Glyph(want.character));
             const int fg = want.attribute & 0x0F, bg = (want.attribute >> 4) & 0x07;
             const bool blink = (want.attribute & 0x80) != 0;
             const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph &&

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "pc_glyphs.h"
 
 namespace wine_test {
 namespace {
@@ -49,14 +50,15 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
-// Code page 437 bytes by the glyph the console shows for them.
-const std::map<char16_t, std::uint8_t>& BytesByGlyph() {
-    static const std::map<char16_t, std::uint8_t> bytes = [] {
-        std::map<char16_t, std::uint8_t> map;
-        for (int b = 0xFE; b >= 0x01; --b)
-            map[static_cast<char16_t>(console::Cp437Glyph(static_cast<std::uint8_t>(b)))] =
-                static_cast<std::uint8_t>(b);
-        map[u' '] = 0x20;
+// Code page 437 bytes by the glyph a PC shows for them (UTF-8, from pc_glyphs.h, not
+// from the console's own table): a wrong glyph reads back as another byte.
+const std::map<std::string, std::uint8_t>& BytesByGlyph() {
+    static const std::map<std::string, std::uint8_t> bytes = [] {
+        std::map<std::string, std::uint8_t> map;
+        for (int b = 0xFE; b >= 0x01; --b) {
+            map[std::string(pc_screen::Glyph(static_cast<std::uint8_t>(b)))] = static_cast<std::uint8_t>(b);
+        }
+        map[" "] = 0x20;
         return map;
     }();
     return bytes;
@@ -91,7 +93,9 @@ ConsoleScreen ParseScreen(const std::string& text) {
             if (row >= console::kRows || column >= console::kColumns) continue;
             auto glyph = static_cast<char16_t>(std::stoul(cell.substr(0, 4), nullptr, 16));
             auto attribute = static_cast<std::uint8_t>(std::stoul(cell.substr(5, 2), nullptr, 16));
-            auto byte = BytesByGlyph().find(glyph);
+            std::string utf8;
+            console::AppendUtf8(utf8, glyph);
+            auto byte = BytesByGlyph().find(utf8);
             const int index = row * console::kColumns + column;
             screen.glyphs[index] = glyph;
             screen.cells[index] = {byte != BytesByGlyph().end() ? byte->second : std::uint8_t{0}, attribute};
