@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using pty_terminal::Session;
 
 // Starts the probe and waits for its "ready" on row 1: from then on the terminal is
@@ -43,14 +46,25 @@ TEST(TerminalKeys, TypedKeysEchoInTheirCellsAndColor) {
     }
     EXPECT_EQ(s.CursorColumn(), 4);
 
+    // Over a slow link an arrow's bytes arrive apart: a few milliseconds, well
+    // inside the wait that tells a lone Esc, still make one key.
+    s.Send("\x1b");
+    std::this_thread::sleep_for(5ms);
+    s.Send("[Dd");
+    ASSERT_TRUE(s.WaitForText("abcd")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(2).substr(0, 5), "abcd ") << s.ScreenText();
+    EXPECT_EQ(s.CursorColumn(), 5);
+
     s.Send("\x7f");
-    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 3, 2) && t.CursorColumn() == 3; }))
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 4, 2) && t.CursorColumn() == 4; }))
         << s.ScreenText();
 
-    s.Send("\x1b");  // a lone Esc, told apart by the short wait
-    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 1, 2) && t.CursorColumn() == 1; }))
+    // A lone Esc acts once the short wait is over, without a key after it.
+    s.Send("\x1b");
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return Blank(t, 1, 2) && t.CursorColumn() == 1; }, 2s))
         << s.ScreenText();
     EXPECT_TRUE(Blank(s, 2, 2));
+    EXPECT_TRUE(Blank(s, 3, 2));
 
     s.Send("\xC3\xA9\xE2\x96\x92\r");
     ASSERT_TRUE(s.WaitForText("<é▒>")) << s.ScreenText();
