@@ -29,7 +29,10 @@ using test_support::TemporaryDirectory;
 using test_support::WriteFile;
 
 const std::string kProgram = INSTALL_PROGRAM;
-const std::string kOldFile = "old settings\r\n";
+// Longer than the new content (45 bytes): a file written where it stands must be
+// cut to the new length, not merely written over.
+const std::string kOldFile =
+    "0;1;35\r\n0;1;35\r\n0;1;35\r\n0;1;35\r\n0;1;35\r\nAn old CR Prompt, longer than the new one\r\n";
 
 std::string In(const fs::path& directory, const std::string& command) {
     return "cd " + ShellQuoted(directory.string()) + " && " + command;

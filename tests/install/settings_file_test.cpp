@@ -73,16 +73,19 @@ TEST_F(SettingsFile, NewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     ASSERT_EQ(Write(kExample), 0);
     EXPECT_EQ(Permissions("TALVN.CFG"), fs::perms(0604));
     EXPECT_EQ(ReadFile("TALVN.CFG"), kExampleFile);
+}
 
-    if (::geteuid() == 0) {
-        // Root may keep the old owner too, so the news program's user still owns it.
-        ASSERT_EQ(::chown("TALVN.CFG", 65534, 65534), 0);
-        ASSERT_EQ(Write(kExample), 0);
-        struct stat status {};
-        ASSERT_EQ(::stat("TALVN.CFG", &status), 0);
-        EXPECT_EQ(status.st_uid, 65534u);
-        EXPECT_EQ(status.st_gid, 65534u);
-    }
+// Root may keep the old owner too, so the news program's user still owns it.
+TEST_F(SettingsFile, RootKeepsTheOwnerOfAReplacedFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give the new file the old one's owner";
+    WriteFile("TALVN.CFG", "old\r\n");
+    ASSERT_EQ(::chown("TALVN.CFG", 65534, 65534), 0);
+    ASSERT_EQ(Write(kExample), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat("TALVN.CFG", &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(ReadFile("TALVN.CFG"), kExampleFile);
 }
 
 TEST_F(SettingsFile, ThroughASymbolicLinkTheTargetGetsTheNewContent) {
