@@ -55,6 +55,12 @@ TEST_F(PipedInput, FileAnswers) {
         {"editing keys", "abx\x7f" "c\n\x06\n", 100, "abc\n<abc>\nabc\n<abc>\n"},
         {"code page 437 and utf-8", "\x82\xC3\xA9\n", 100, "éé\n<éé>\n"},
         {"ctrl-c", "ab\x03" "cd\n", 255, "ab\n^C\n"},
+        // Text that ends at column 80 moves the cursor on to the next row, which a
+        // line end then leaves empty: the line, then an empty one.
+        {"an echo that fills the row", std::string(80, 'x') + "\n", 100,
+         std::string(80, 'x') + "\n\n<" + std::string(79, 'x') + "\nx>\n"},
+        {"a written line that fills the row", std::string(78, 'x') + "\n", 100,
+         std::string(78, 'x') + "\n<" + std::string(78, 'x') + ">\n\n"},
     };
     for (const Case& c : cases) {
         PipedRun run = FromFile(c.input);
