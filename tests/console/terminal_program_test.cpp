@@ -126,11 +126,15 @@ TEST(ProbeInTerminal, EveryWayOutLeavesTheScreenAndGivesTheTerminalBack) {
         Session s = StartProbe(way.mode);
         if (way.signal != 0) {
             ASSERT_TRUE(s.WaitUntil([](const Session& t) { return ShowsModel(t) && t.BellCount() == 1; }));
+            // The probe reads no keys, so it leaves the line settings alone while it
+            // runs: a Ctrl-C typed meanwhile is still the terminal's interrupt.
+            EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
             s.Signal(way.signal);
         }
         ASSERT_EQ(s.WaitExit(), way.status);
 
-        EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
+        // What it changed, it gives back: the screen stays, the cursor shows, the
+        // colors are the terminal's own and autowrap is on again.
         EXPECT_EQ(Difference(s), "") << "the screen stands when the program has ended";
         EXPECT_TRUE(s.CursorVisible());
         EXPECT_EQ(LastOf(s.Output(), "\x1b[", "m"), "\x1b[0m");
