@@ -7,7 +7,8 @@
 // 2. The new content goes to a fresh file beside it, is flushed to the disk and
 //    moved over the old file in one step (MoveFileExW, written through).
 // 3. Where the directory takes no new file but the file itself takes writes, the
-//    file is cut and written in place instead.
+//    file is written in place instead: the whole content over its start, then cut
+//    to length.
 //
 // A console event cannot end the program between the steps: its handler only notes
 // it, and the console acts at its next operation, after the file is in place.
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "io_failure.h"
+#include "settings_content.h"
 #include "settings_file.h"
 
 namespace installer {
@@ -61,27 +63,25 @@ IoOutcome Failed(DWORD error, IoStep step, std::uint16_t part = 0) {
     return FailedWith(static_cast<int>(error), step, part);
 }
 
-// 0, or the error of the write that failed; a write that takes nothing counts as a
-// full disk.
-DWORD WriteAll(HANDLE file, std::string_view bytes) {
-    while (!bytes.empty()) {
+// Writes `content` whole from where the handle stands; a write that takes nothing
+// counts as a full disk. On failure, the outcome names the line the write stopped in.
+IoOutcome WriteContent(HANDLE file, std::string_view content) {
+    std::string_view rest = content;
+    while (!rest.empty()) {
         DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
-            return GetLastError();
+        DWORD error = 0;
+        if (!WriteFile(file, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) {
+            error = GetLastError();
+        } else if (written == 0) {
+            error = ERROR_DISK_FULL;
         }
-        if (written == 0) return ERROR_DISK_FULL;
-        bytes.remove_prefix(written);
+        if (error != 0) return Failed(error, IoStep::Write, LineAtOffset(content, content.size() - rest.size()));
+        rest.remove_prefix(written);
     }
-    return 0;
+    return {};
 }
 
-IoOutcome WriteLinesFlushAndClose(FileHandle file, const InstallSettings& settings) {
-    for (std::size_t i = 0; i < kSettingsOrder.size(); ++i) {
-        std::string line = settings.*kSettingsOrder[i] + "\r\n";
-        if (DWORD error = WriteAll(file.Get(), line)) {
-            return Failed(error, IoStep::Write, static_cast<std::uint16_t>(i + 1));
-        }
-    }
+IoOutcome FlushAndClose(FileHandle file) {
     if (!FlushFileBuffers(file.Get())) return Failed(GetLastError(), IoStep::Flush);
     if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
     return {};
@@ -140,23 +140,30 @@ private:
     std::wstring name_;
 };
 
-// The settings file cut to length 0 (or created) and written where it stands.
-IoOutcome WriteInPlace(const InstallSettings& settings, FileHandle file) {
+// The settings file written where it stands: the whole content over its start, then
+// cut to the content's length, so that it always begins with six whole lines, the
+// old ones or the new.
+IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
     if (!file) {
         file = OpenForWriting(kFileName, CREATE_ALWAYS);
         if (!file) return Failed(GetLastError(), IoStep::Open);
-    } else if (!SetEndOfFile(file.Get())) {  // the handle stands at offset 0
-        return Failed(GetLastError(), IoStep::Open);
     }
-    return WriteLinesFlushAndClose(std::move(file), settings);
+    // The handle stands at offset 0.
+    if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
+    // A device answering to the name has no length to cut.
+    if (GetFileType(file.Get()) == FILE_TYPE_DISK && !SetEndOfFile(file.Get())) {
+        return Failed(GetLastError(), IoStep::Write, LineAtOffset(content, content.size()));
+    }
+    return FlushAndClose(std::move(file));
 }
 
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
+    const std::string content = SettingsFileContent(settings);
     FileHandle existing = OpenForWriting(kFileName, OPEN_EXISTING);
     if (!existing && GetLastError() != ERROR_FILE_NOT_FOUND) return Failed(GetLastError(), IoStep::Open);
     // A device answering to the name has no content to replace.
     if (existing && GetFileType(existing.Get()) != FILE_TYPE_DISK)
-        return WriteInPlace(settings, std::move(existing));
+        return WriteInPlace(content, std::move(existing));
 
     TemporaryFile temporary;
     DWORD error = 0;
@@ -164,11 +171,11 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     if (!file) {
         // The directory takes no new file; the file itself may still take writes.
         if (ErrorCodeFor(static_cast<int>(error)) == kAccessDenied)
-            return WriteInPlace(settings, std::move(existing));
+            return WriteInPlace(content, std::move(existing));
         return Failed(error, IoStep::CreateTemporary);
     }
-    if (IoOutcome written = WriteLinesFlushAndClose(std::move(file), settings); written.code != 0)
-        return written;
+    if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
+    if (IoOutcome closed = FlushAndClose(std::move(file)); closed.code != 0) return closed;
     // Our own handle on the old file would keep the move from replacing it.
     existing = FileHandle();
     if (DWORD moved = temporary.MoveOver(kFileName)) return Failed(moved, IoStep::Rename);
