@@ -4,15 +4,19 @@
 //   ORVANE_FAULT="write:3:5"   the third write fails with errno 5 (EIO)
 //   ORVANE_FAULT="write:2:0"   the second write takes no bytes (returns 0)
 //   ORVANE_FAULT="write:1:short"  the first write takes only half its bytes
+//   ORVANE_FAULT="any:4:kill"  the program is killed (SIGKILL) as its fourth
+//                              counted call of any kind is about to run
+//   ORVANE_FAULT="write:1:short,write:2:28"  several faults, each counted alone
 //   ORVANE_FAULT_LOG=path      "fired write:3" is appended here when it fires
 //
-// Calls: open, write, fsync, close, rename, fchmod, fchown. Only the program's own
-// file work is counted: opens of relative paths, descriptor calls on descriptors
-// above standard error, and every rename. The chosen call fails once; every other
-// call goes through unchanged. A failing close still releases the descriptor, as
-// Linux's close does.
+// Calls: open, write (pwrite counts as a write), ftruncate, fsync, close, rename,
+// linkat, fchmod, fchown. Only the program's own file work is counted: opens of
+// relative paths, descriptor calls on descriptors above standard error, and every
+// rename and link. Each chosen call fails once; every other call goes through
+// unchanged. A failing close still releases the descriptor, as Linux's close does.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,41 +25,59 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 struct Fault {
     char call[16] = {};
     long nth = 0;
-    enum class Kind { Fail, TakesNothing, Short } kind = Kind::Fail;
+    enum class Kind { Fail, TakesNothing, Short, Kill } kind = Kind::Fail;
     int error = 0;
     long seen = 0;
-    bool parsed = false;
 };
 
-Fault fault;
+constexpr int kMostFaults = 4;
+Fault faults[kMostFaults];
+int faultCount = 0;
+bool parsed = false;
 
-void Parse() {
-    if (fault.parsed) return;
-    fault.parsed = true;
-    const char* setting = std::getenv("ORVANE_FAULT");
-    if (setting == nullptr) return;
+// One "call:nth:how" of the setting, up to its end or the next comma.
+void ParseOne(const char* setting, const char* end) {
+    if (faultCount == kMostFaults) return;
+    Fault& fault = faults[faultCount];
+    fault = Fault{};
     const char* colon = std::strchr(setting, ':');
-    if (colon == nullptr || colon - setting >= static_cast<long>(sizeof fault.call)) return;
+    if (colon == nullptr || colon > end || colon - setting >= static_cast<long>(sizeof fault.call)) return;
     std::memcpy(fault.call, setting, static_cast<std::size_t>(colon - setting));
     char* rest = nullptr;
     fault.nth = std::strtol(colon + 1, &rest, 10);
-    if (rest == nullptr || *rest != ':') {
+    if (rest == nullptr || *rest != ':' || rest > end) {
         fault.nth = 0;
         return;
     }
-    const char* how = rest + 1;
-    if (std::strcmp(how, "short") == 0) {
+    const std::string_view how(rest + 1, static_cast<std::size_t>(end - rest - 1));
+    if (how == "short") {
         fault.kind = Fault::Kind::Short;
-    } else if (std::strcmp(how, "0") == 0) {
+    } else if (how == "0") {
         fault.kind = Fault::Kind::TakesNothing;
+    } else if (how == "kill") {
+        fault.kind = Fault::Kind::Kill;
     } else {
-        fault.error = static_cast<int>(std::strtol(how, nullptr, 10));
+        fault.error = static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    }
+    ++faultCount;
+}
+
+void Parse() {
+    if (parsed) return;
+    parsed = true;
+    const char* setting = std::getenv("ORVANE_FAULT");
+    while (setting != nullptr && *setting != '\0') {
+        const char* comma = std::strchr(setting, ',');
+        const char* end = comma != nullptr ? comma : setting + std::strlen(setting);
+        ParseOne(setting, end);
+        setting = comma != nullptr ? comma + 1 : nullptr;
     }
 }
 
@@ -81,28 +103,55 @@ void Note(const char* call, long nth) {
     realClose(fd);
 }
 
-// Whether this counted call of `call` is the one to fail.
-bool Fires(const char* call) {
+// The fault this counted call of `call` brings, if any. A kill happens here.
+const Fault* Fires(const char* call) {
     Parse();
-    if (fault.nth <= 0 || std::strcmp(call, fault.call) != 0) return false;
-    if (++fault.seen != fault.nth) return false;
-    Note(call, fault.nth);
-    return true;
+    const Fault* fired = nullptr;
+    for (int i = 0; i < faultCount; ++i) {
+        Fault& fault = faults[i];
+        if (fault.nth <= 0 || (std::strcmp(call, fault.call) != 0 && std::strcmp(fault.call, "any") != 0)) continue;
+        if (++fault.seen != fault.nth) continue;
+        Note(fault.call, fault.nth);
+        if (fault.kind == Fault::Kind::Kill) ::raise(SIGKILL);
+        fired = &fault;
+    }
+    return fired;
 }
 
 bool Counted(int fd) { return fd > STDERR_FILENO; }
 bool Counted(const char* path) { return path != nullptr && path[0] != '/'; }
 
-int Failed() {
-    errno = fault.error;
+int Failed(const Fault* fault) {
+    errno = fault->error;
     return -1;
+}
+
+// A write at the file's position or at an offset, as the fault makes it.
+template <typename Write>
+ssize_t Written(int fd, size_t count, Write write) {
+    if (!Counted(fd)) return write(count);
+    const Fault* fault = Fires("write");
+    if (fault == nullptr) return write(count);
+    switch (fault->kind) {
+        case Fault::Kind::TakesNothing: return 0;
+        case Fault::Kind::Short: return write(count / 2);
+        default: return Failed(fault);
+    }
+}
+
+// An ordinary call that fails as the fault makes it.
+template <typename Call>
+int Called(bool counted, const char* name, Call call) {
+    if (counted) {
+        if (const Fault* fault = Fires(name)) return Failed(fault);
+    }
+    return call();
 }
 
 int OpenWith(OpenFunction realOpen, const char* path, int flags, va_list rest) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) mode = va_arg(rest, mode_t);
-    if (Counted(path) && Fires("open")) return Failed();
-    return realOpen(path, flags, mode);
+    return Called(Counted(path), "open", [&] { return realOpen(path, flags, mode); });
 }
 
 }  // namespace
@@ -129,47 +178,63 @@ int open64(const char* path, int flags, ...) {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
     static auto realWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
-    if (Counted(fd) && Fires("write")) {
-        switch (fault.kind) {
-            case Fault::Kind::Fail: return Failed();
-            case Fault::Kind::TakesNothing: return 0;
-            case Fault::Kind::Short: return realWrite(fd, bytes, count / 2);
-        }
-    }
-    return realWrite(fd, bytes, count);
+    return Written(fd, count, [&](size_t n) { return realWrite(fd, bytes, n); });
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+    static auto realPwrite = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    return Written(fd, count, [&](size_t n) { return realPwrite(fd, bytes, n, offset); });
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
+    static auto realPwrite64 = Next<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    return Written(fd, count, [&](size_t n) { return realPwrite64(fd, bytes, n, offset); });
+}
+
+int ftruncate(int fd, off_t length) {
+    static auto realFtruncate = Next<int (*)(int, off_t)>("ftruncate");
+    return Called(Counted(fd), "ftruncate", [&] { return realFtruncate(fd, length); });
+}
+
+int ftruncate64(int fd, off64_t length) {
+    static auto realFtruncate64 = Next<int (*)(int, off64_t)>("ftruncate64");
+    return Called(Counted(fd), "ftruncate", [&] { return realFtruncate64(fd, length); });
 }
 
 int fsync(int fd) {
     static auto realFsync = Next<int (*)(int)>("fsync");
-    if (Counted(fd) && Fires("fsync")) return Failed();
-    return realFsync(fd);
+    return Called(Counted(fd), "fsync", [&] { return realFsync(fd); });
 }
 
 int close(int fd) {
     static auto realClose = Next<int (*)(int)>("close");
-    if (Counted(fd) && Fires("close")) {
-        realClose(fd);
-        return Failed();
+    if (Counted(fd)) {
+        if (const Fault* fault = Fires("close")) {
+            realClose(fd);
+            return Failed(fault);
+        }
     }
     return realClose(fd);
 }
 
 int rename(const char* from, const char* to) {
     static auto realRename = Next<int (*)(const char*, const char*)>("rename");
-    if (Fires("rename")) return Failed();
-    return realRename(from, to);
+    return Called(true, "rename", [&] { return realRename(from, to); });
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+    static auto realLinkat = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return Called(true, "linkat", [&] { return realLinkat(fromDirectory, from, toDirectory, to, flags); });
 }
 
 int fchmod(int fd, mode_t mode) {
     static auto realFchmod = Next<int (*)(int, mode_t)>("fchmod");
-    if (Counted(fd) && Fires("fchmod")) return Failed();
-    return realFchmod(fd, mode);
+    return Called(Counted(fd), "fchmod", [&] { return realFchmod(fd, mode); });
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {
     static auto realFchown = Next<int (*)(int, uid_t, gid_t)>("fchown");
-    if (Counted(fd) && Fires("fchown")) return Failed();
-    return realFchown(fd, owner, group);
+    return Called(Counted(fd), "fchown", [&] { return realFchown(fd, owner, group); });
 }
 
 }  // extern "C"

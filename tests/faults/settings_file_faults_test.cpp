@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,13 +58,14 @@ void ExpectOutcome(const CommandResult& run, const std::string& file,
 }
 
 struct InjectedCase {
-    std::string fault;  // call:nth:errno, as the preload library reads it
+    std::string fault;  // call:nth:errno, as the preload library reads it; several joined by ","
     Expected expected;
 };
 
 // The calls, in the order the installer makes them for an existing file: the
-// writable check (open 1), the temporary file (open 2, fchown, fchmod), its six
-// lines (write 1-6), fsync 1, close 1, the rename, and the directory's fsync 2.
+// writable check (open 1), the unnamed new file (open 2, fchown, fchmod), its
+// content in one write, fsync 1, its hidden name (linkat 1, or linkat 2 without
+// /proc), close 1, the rename, and the directory's fsync 2.
 const InjectedCase kInjected[] = {
     {"open:1:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
     {"open:2:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
@@ -72,23 +74,41 @@ const InjectedCase kInjected[] = {
     // Refused on the new file: never the in-place write, which would cut the old one.
     {"fchmod:1:1", {5, Report("005 at 0009:0000"), kOldFile}},      // EPERM
     {"write:1:5", {162, Report("162 at 0002:0001"), kOldFile}},
-    {"write:2:28", {101, Report("101 at 0002:0002"), kOldFile}},    // ENOSPC
-    {"write:3:27", {101, Report("101 at 0002:0003"), kOldFile}},    // EFBIG
-    {"write:4:6", {152, Report("152 at 0002:0004"), kOldFile}},     // ENXIO
-    {"write:5:30", {150, Report("150 at 0002:0005"), kOldFile}},    // EROFS
-    {"write:6:5", {162, Report("162 at 0002:0006"), kOldFile}},
-    {"write:6:0", {101, Report("101 at 0002:0006"), kOldFile}},     // takes no bytes: the disk is full
+    {"write:1:28", {101, Report("101 at 0002:0001"), kOldFile}},    // ENOSPC
+    {"write:1:27", {101, Report("101 at 0002:0001"), kOldFile}},    // EFBIG
+    {"write:1:6", {152, Report("152 at 0002:0001"), kOldFile}},     // ENXIO
+    {"write:1:30", {150, Report("150 at 0002:0001"), kOldFile}},    // EROFS
+    {"write:1:0", {101, Report("101 at 0002:0001"), kOldFile}},     // takes no bytes: the disk is full
+    // Half the 45 bytes taken, then the disk full: the report names the line of
+    // byte 23, the first not written.
+    {"write:1:short,write:2:28", {101, Report("101 at 0002:0004"), kOldFile}},
     {"fsync:1:5", {162, Report("162 at 0003:0000"), kOldFile}},
     {"close:1:5", {162, Report("162 at 0004:0000"), kOldFile}},
     {"rename:1:16", {162, Report("162 at 0005:0000"), kOldFile}},  // EBUSY
     // The new file is in place before the directory is flushed: the report says
     // the change may not last, and the file is the new one, whole.
     {"fsync:2:5", {162, Report("162 at 0006:0000"), kExampleFile}},
-    // Not failures: a write that takes part of its bytes goes on with the rest,
-    // and a user who may not give the file away keeps it as their own.
-    {"write:3:short", {0, "", kExampleFile}},
+    // Not failures: a write that takes part of its bytes goes on with the rest; a
+    // user who may not give the new file the old owner has the old file written in
+    // place; a file system without unnamed files (EOPNOTSUPP), or an unnamed file
+    // that cannot be given a name (no /proc, ENOENT; no privilege, EPERM), gets a
+    // named new file instead.
+    {"write:1:short", {0, "", kExampleFile}},
     {"fchown:1:1", {0, "", kExampleFile}},
+    {"open:2:95", {0, "", kExampleFile}},
+    {"linkat:1:2,linkat:2:1", {0, "", kExampleFile}},
 };
+
+// What the preload library logs when every fault of `faults` has fired.
+std::string FiredLog(const std::string& faults) {
+    std::string log;
+    for (std::size_t at = 0, end; at <= faults.size(); at = end + 1) {
+        end = std::min(faults.find(',', at), faults.size());
+        const std::string one = faults.substr(at, end - at);
+        log += "fired " + one.substr(0, one.rfind(':')) + "\n";
+    }
+    return log;
+}
 
 TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
     for (const InjectedCase& c : kInjected) {
@@ -105,7 +125,7 @@ TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
                                     " " + ShellQuoted(kProgram) + " < ../answers.txt";
         CommandResult run = RunCommand(command);
 
-        ASSERT_EQ(ReadFile(root.Path() / "fired"), "fired " + c.fault.substr(0, c.fault.rfind(':')) + "\n")
+        ASSERT_EQ(ReadFile(root.Path() / "fired"), FiredLog(c.fault))
             << "the fault never happened\n" << run.output;
         ExpectOutcome(run, ReadFile(work / "TALVN.CFG"), ListDirectory(work), c.expected);
     }
