@@ -32,6 +32,13 @@ int Refuse(std::string_view message) {
     return 0;
 }
 
+// Below the "Renaming " line: why nothing was moved.
+int RenameFailed(std::string_view reason) {
+    console::WriteLine("Rename failed: " + std::string(reason));
+    RefusalTone();
+    return 1;
+}
+
 std::string RenameFailureReason(int error) {
     switch (error) {
         case EXDEV: return "the file is on another file system";
@@ -53,7 +60,8 @@ int Convert(std::span<const std::string_view> arguments) {
     // limit, it would name another file.
     std::string ansiName(words.front());
     ExistingFile ansiFile(ansiName);
-    if (!ansiFile.IsOpen()) return Refuse("Ansi File Not Found");
+    // A FIFO or a device would leave the news program blocked or reading nothing.
+    if (!ansiFile.IsOpen() || !ansiFile.IsRegularFile()) return Refuse("Ansi File Not Found");
 
     // Light green from here on: the screens after this point are cleared in it.
     console::SetForeground(10);
@@ -64,11 +72,15 @@ int Convert(std::span<const std::string_view> arguments) {
     console::WriteText("Renaming ");
     console::WriteText(ShownName(ansiName));
     console::WriteLine();
-    if (int error = RenameNoReplace(ansiName, newsName); error != 0) {
-        console::WriteLine("Rename failed: " + RenameFailureReason(error));
-        RefusalTone();
-        return 1;
+    // The operator sees what is being done before the rename, which may hang on a
+    // network file system, or never come back when the run is killed.
+    console::Present();
+    // The news file must open as the file argument 1 opened; a symbolic link moved
+    // here whose relative target would then lead elsewhere, or nowhere, is not moved.
+    if (!ansiFile.StillLeadsHereFromCurrentDirectory(ansiName)) {
+        return RenameFailed("the link would not lead to the file from here");
     }
+    if (int error = RenameNoReplace(ansiName, newsName); error != 0) return RenameFailed(RenameFailureReason(error));
     return 0;
 }
 

@@ -10,13 +10,25 @@ namespace pervolt {
 class ExistingFile {
 public:
     // Opens `path` (whole, byte for byte). A FIFO or a device does not block the
-    // open and never becomes the controlling terminal.
+    // open and never becomes the controlling terminal; a regular file's open waits
+    // for a lease another program holds on it to break. A file with no write bit
+    // for anyone is read-only whoever runs the program, root included: it does not
+    // open.
     explicit ExistingFile(const std::string& path);
     ~ExistingFile();
     ExistingFile(const ExistingFile&) = delete;
     ExistingFile& operator=(const ExistingFile&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+
+    // Whether the open file is a plain file of data, the only kind the news program
+    // can show: not a FIFO or a device.
+    bool IsRegularFile() const;
+
+    // Whether `path`, moved into the current directory, would still lead to this
+    // file. Only a symbolic link can stop doing so: its target is then read from
+    // the current directory, and a relative one may lead elsewhere or nowhere.
+    bool StillLeadsHereFromCurrentDirectory(const std::string& path) const;
 
 private:
     int fd_ = -1;

@@ -122,6 +122,8 @@ void CheckTermination() {
 
 }  // namespace core
 
+void Present() { core::PresentNow(); }
+
 // --- Lifecycle ----------------------------------------------------------------
 
 void StartConsole(Keyboard keyboard) {

@@ -1,6 +1,7 @@
 // The handle is kept as a C runtime descriptor, so the class is the same on every
 // platform. Other programs may go on reading, writing and renaming the file while
-// it is open: the converter renames it itself.
+// it is open: the converter renames it itself. The read-only attribute makes the
+// open fail for every user, administrators included.
 #include <windows.h>
 #include <io.h>
 
@@ -23,5 +24,14 @@ ExistingFile::ExistingFile(const std::string& path) {
 ExistingFile::~ExistingFile() {
     if (fd_ >= 0) _close(fd_);
 }
+
+// A device name (NUL, CON, COM1) opens as a character device, a pipe's name as a pipe.
+bool ExistingFile::IsRegularFile() const {
+    return fd_ >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK;
+}
+
+// Not looked into on Windows: a symbolic link there takes a privilege to make, and
+// its name moves as any other.
+bool ExistingFile::StillLeadsHereFromCurrentDirectory(const std::string&) const { return true; }
 
 }  // namespace pervolt

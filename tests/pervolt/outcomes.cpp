@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 
 namespace pervolt_test {
 namespace {
@@ -19,12 +20,22 @@ const std::string kUsage = "PERVOLT {Filename} ";
 const std::string kNotFound = "Ansi File Not Found";
 const std::string kDuplicate = "Duplicate File or File Not Found";
 const std::string kNewsTaken = "Rename failed: a news file is already there";
+const std::string kLinkWouldMislead = "Rename failed: the link would not lead to the file from here";
 
 // A name longer than the old platform's 79-byte path limit, and the file its first
 // 79 bytes would name.
 const std::string kLongName = std::string(96, 'L') + ".ANS";
 
 void AnsiFile(const FileTree& t) { t.File("board/NEWS.ANS", "\x1b[1;36mToday's news\r\n"); }
+
+// "board/sub/art.ans" and the link "board/sub/link.ans" to it through `target`.
+std::function<void(const FileTree&)> ArtBehindLink(std::string target) {
+    return [target](const FileTree& t) {
+        t.Directory("board/sub");
+        t.File("board/sub/art.ans", "\x1b[1;33mArt\r\n");
+        std::filesystem::create_symlink(target, t.Path("board/sub/link.ans"));
+    };
+}
 
 void NewsFile(const FileTree& t) {
     AnsiFile(t);
@@ -57,22 +68,34 @@ std::vector<Outcome> MakeOutcomes() {
     o.push_back({"MissingFile", AnsiFile, {"MISSING.ANS"}, false, false, refusal(kNotFound), 0, true, ""});
     o.push_back({"Directory", [](const FileTree& t) { t.Directory("board/ART"); }, {"ART"}, false, false,
                  refusal(kNotFound), 0, true, ""});
-    o.push_back({"ReadOnlyFile",
+    // No write bit for anyone: read-only to root as well, who would pass the bits.
+    for (bool ordinaryUser : {false, true}) {
+        o.push_back({ordinaryUser ? "ReadOnlyFileAsOrdinaryUser" : "ReadOnlyFile",
+                     [](const FileTree& t) {
+                         AnsiFile(t);
+                         t.Mode("board/NEWS.ANS", 0444);
+                     },
+                     {"NEWS.ANS"}, ordinaryUser, false, refusal(kNotFound), 0, true, ""});
+    }
+    // The news program would block on a FIFO and read nothing from a device.
+    o.push_back({"Fifo",
                  [](const FileTree& t) {
-                     AnsiFile(t);
-                     t.Mode("board/NEWS.ANS", 0444);
+                     if (::mkfifo(t.Path("board/NEWS.ANS").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
                  },
-                 {"NEWS.ANS"}, true, false, refusal(kNotFound), 0, true, ""});
+                 {"NEWS.ANS"}, false, false, refusal(kNotFound), 0, true, ""});
+    o.push_back({"Device", {}, {"/dev/null"}, false, false, refusal(kNotFound), 0, true, ""});
 
     o.push_back({"NewsFilePresent", NewsFile, {"NEWS.ANS"}, false, false, refusal(kDuplicate), 0, true, ""});
     o.push_back({"ArgumentNamesTheNewsFile", NewsFile, {kNewsFileName}, false, false, refusal(kDuplicate), 0, true,
                  ""});
-    o.push_back({"NewsFileReadOnly",
-                 [](const FileTree& t) {
-                     NewsFile(t);
-                     t.Mode("board/" + kNewsFileName, 0444);
-                 },
-                 {"NEWS.ANS"}, true, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
+    for (bool ordinaryUser : {false, true}) {
+        o.push_back({ordinaryUser ? "NewsFileReadOnlyAsOrdinaryUser" : "NewsFileReadOnly",
+                     [](const FileTree& t) {
+                         NewsFile(t);
+                         t.Mode("board/" + kNewsFileName, 0444);
+                     },
+                     {"NEWS.ANS"}, ordinaryUser, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
+    }
     o.push_back({"NewsFileIsDirectory",
                  [](const FileTree& t) {
                      AnsiFile(t);
@@ -92,6 +115,31 @@ std::vector<Outcome> MakeOutcomes() {
     o.push_back({"FileInOtherDirectory", [](const FileTree& t) { t.File("other/Today.Ans", "elsewhere"); },
                  {"../other/Today.Ans"}, false, false, {"Renaming ../other/Today.Ans"}, 0, false,
                  "other/Today.Ans"});
+    // A symbolic link moves as itself: it must lead to its file from "board" too.
+    o.push_back({"LinkThatWouldDangle", ArtBehindLink("art.ans"), {"sub/link.ans"}, false, false,
+                 {"Renaming sub/link.ans", kLinkWouldMislead}, 1, true, ""});
+    o.push_back({"LinkThatWouldLeadToAnotherFile",
+                 [](const FileTree& t) {
+                     ArtBehindLink("art.ans")(t);
+                     t.File("board/art.ans", "another file");
+                 },
+                 {"sub/link.ans"}, false, false, {"Renaming sub/link.ans", kLinkWouldMislead}, 1, true, ""});
+    o.push_back({"LinkWithAbsoluteTarget",
+                 [](const FileTree& t) { ArtBehindLink(t.Path("board/sub/art.ans"))(t); }, {"sub/link.ans"}, false,
+                 false, {"Renaming sub/link.ans"}, 0, false, "board/sub/link.ans"});
+    o.push_back({"LinkWithRelativeTargetValidFromHere",
+                 [](const FileTree& t) {
+                     AnsiFile(t);
+                     std::filesystem::create_symlink("../board/NEWS.ANS", t.Path("other/link.ans"));
+                 },
+                 {"../other/link.ans"}, false, false, {"Renaming ../other/link.ans"}, 0, false, "other/link.ans"});
+    o.push_back({"LinkInCurrentDirectory",
+                 [](const FileTree& t) {
+                     ArtBehindLink("art.ans")(t);
+                     std::filesystem::create_symlink("sub/art.ans", t.Path("board/link.ans"));
+                 },
+                 {"link.ans"}, false, false, {"Renaming link.ans"}, 0, false, "board/link.ans"});
+
     o.push_back({"FileOnOtherFileSystem", {}, {"../away/NEWS.ANS"}, false, true,
                  {"Renaming ../away/NEWS.ANS", "Rename failed: the file is on another file system"}, 1, true, ""});
 
@@ -168,6 +216,7 @@ Scene::Scene(const Outcome& outcome) : outcome_(outcome) {
         }
     }
     before_ = List(tree_.Root());
+    if (!outcome.renamedFrom.empty()) movedContent_ = test_support::ReadFile(tree_.Path(outcome.renamedFrom));
     if (away_) awayBefore_ = List(away_->Root());
 }
 
@@ -191,6 +240,10 @@ void Scene::ExpectFilesAfterRun() const {
     const Listing expected =
         outcome_.renamedFrom.empty() ? before_ : Renamed(before_, outcome_.renamedFrom, "board/" + kNewsFileName);
     EXPECT_EQ(List(tree_.Root()), expected);
+    // The news file opens as the file argument 1 named, a link's target included.
+    if (!outcome_.renamedFrom.empty()) {
+        EXPECT_EQ(test_support::ReadFile(tree_.Path("board/" + kNewsFileName)), movedContent_);
+    }
     if (away_) {
         EXPECT_EQ(List(away_->Root()), awayBefore_);
     }

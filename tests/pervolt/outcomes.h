@@ -61,6 +61,7 @@ private:
     std::unique_ptr<FileTree> away_;
     std::string mountPoint_;
     Listing before_, awayBefore_;
+    std::string movedContent_;  // what the renamed entry led to before the run
 };
 
 }  // namespace pervolt_test

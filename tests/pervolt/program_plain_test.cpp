@@ -8,6 +8,7 @@
 
 #include "outcomes.h"
 #include "run_piped.h"
+#include "system_call_trace.h"
 
 namespace pervolt_test {
 namespace {
@@ -61,6 +62,22 @@ TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
     }
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0], std::string(reinterpret_cast<const char*>(reserved), sizeof reserved));
+}
+
+// The operator sees what is being done before the rename is tried, which may hang
+// or never return when the run is killed.
+TEST(ProgramPlain, RenamingLineIsWrittenBeforeTheRename) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    Outcome renaming;
+    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+    renaming.arguments = {"NEWS.ANS"};
+    Scene scene(renaming);
+    const std::string log = scene.Board() + "/../strace.log";
+
+    const PipedRun run = RunPlain(UnderStrace(scene.Command(PERVOLT_PROGRAM), log), scene.Board());
+
+    ASSERT_EQ(run.status, 0) << run.output;
+    ExpectWrittenBeforeRename(log, "Renaming NEWS.ANS");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "outcomes.h"
 #include "pty_terminal.h"
+#include "system_call_trace.h"
 
 namespace pervolt_test {
 namespace {
@@ -86,6 +87,23 @@ TEST(ProgramTerminal, RenamingScreenCellByCell) {
     EXPECT_EQ(session.CursorRow(), 4);
     EXPECT_EQ(session.CursorColumn(), 1);
     EXPECT_EQ(session.BellCount(), 0);
+}
+
+// In a terminal too, the screen with the "Renaming " line is sent before the rename.
+TEST(ProgramTerminal, RenamingScreenIsSentBeforeTheRename) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    Outcome renaming;
+    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+    renaming.arguments = {"NEWS.ANS"};
+    Scene scene(renaming);
+    const std::string log = scene.Board() + "/../strace.log";
+
+    pty_terminal::Session session = pty_terminal::Session::Start(
+        {UnderStrace(scene.Command(PERVOLT_PROGRAM), log), scene.Board(), 25, 80, {}});
+    ASSERT_EQ(session.WaitExit(60s), std::optional<int>(0));
+
+    ExpectWrittenBeforeRename(log, "Renaming NEWS.ANS");
+    EXPECT_EQ(session.Cell(1, 3).text, "R");
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ void WriteText(std::string_view s);    // at the cursor, wraps after column 80, 
 void WriteLine(std::string_view s = {});  // WriteText(s), then column 1 of the next row
 void PutCell(std::uint8_t x, std::uint8_t y, Cell cell);  // cursor and attribute unchanged
 
+// Shows what has been drawn so far now, for a step that may take long or never come
+// back (the converter's rename). Otherwise the console shows the screen only before
+// it waits and when the program ends.
+void Present();
+
 // A one-line report at the cursor (the installer's run-time error line). On the
 // screen it is WriteLine(line); in plain output the line ends in CR LF, byte for byte.
 void WriteReport(std::string_view line);

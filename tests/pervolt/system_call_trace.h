@@ -1,0 +1,54 @@
+// The converter's writes and renames as strace sees them from outside the program,
+// in the order they happened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell_command.h"
+#include "temporary_directory.h"
+
+namespace pervolt_test {
+
+// Why strace cannot watch a program here, or nothing when it can.
+inline std::optional<std::string> StraceUnusable() {
+    if (test_support::RunCommand("strace -o /dev/null true 2>&1").status != 0) {
+        return "strace is missing or may not trace here (.ci/run installs it)";
+    }
+    return std::nullopt;
+}
+
+// `command` run under strace, which records into `log` every write, rename and link
+// of the program and the processes it starts.
+inline std::vector<std::string> UnderStrace(const std::vector<std::string>& command, const std::string& log) {
+    std::vector<std::string> traced = {"/usr/bin/env", "strace", "-f", "-s", "4096", "-o", log,
+                                       "-e", "trace=write,rename,renameat,renameat2,link,linkat"};
+    traced.insert(traced.end(), command.begin(), command.end());
+    return traced;
+}
+
+// Checks that a write to standard output carrying `shown` comes before the first
+// rename or link in the trace `log`.
+inline void ExpectWrittenBeforeRename(const std::string& log, const std::string& shown) {
+    const std::string trace = test_support::ReadFile(log);
+    std::size_t written = std::string::npos, renamed = std::string::npos;
+    std::size_t at = 0;
+    for (std::size_t end; (end = trace.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = trace.substr(at, end - at);
+        if (written == std::string::npos && line.find("write(1, ") != std::string::npos &&
+            line.find(shown) != std::string::npos) {
+            written = at;
+        }
+        for (const char* call : {" rename(", " renameat(", " renameat2(", " link(", " linkat("}) {
+            if (renamed == std::string::npos && line.find(call) != std::string::npos) renamed = at;
+        }
+    }
+    ASSERT_NE(written, std::string::npos) << "no write of \"" << shown << "\" in the trace:\n" << trace;
+    ASSERT_NE(renamed, std::string::npos) << "no rename in the trace:\n" << trace;
+    EXPECT_LT(written, renamed) << trace;
+}
+
+}  // namespace pervolt_test
