@@ -5,6 +5,7 @@
 // make them (a full or read-only file system of our own); one failed call of the
 // program's choosing for the rest.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,58 @@ TEST(SettingsFileFaults, EachFailingCallEndsWithItsReportAndAWholeFile) {
         ASSERT_EQ(ReadFile(root.Path() / "fired"), FiredLog(c.fault))
             << "the fault never happened\n" << run.output;
         ExpectOutcome(run, ReadFile(work / "TALVN.CFG"), ListDirectory(work), c.expected);
+    }
+}
+
+// The first six lines of `file`, each with its CR LF, or "" when it has fewer.
+std::string FirstSixLines(const std::string& file) {
+    std::size_t end = 0;
+    for (int line = 0; line < 6; ++line) {
+        end = file.find("\r\n", end);
+        if (end == std::string::npos) return "";
+        end += 2;
+    }
+    return file.substr(0, end);
+}
+
+// The in-place path (the new file's creation refused, EACCES) with the program
+// killed as each of its calls is about to run, for an old file shorter and one
+// longer than the new content: the news program always finds six whole lines,
+// the old ones or the new, and nothing else is left behind.
+TEST(SettingsFileFaults, AKillAtAnyCallOfTheInPlaceWriteLeavesSixWholeLines) {
+    const std::string oldShorter = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+    std::string sixLonger;
+    for (int line = 0; line < 6; ++line) sixLonger += std::string(38, 'x') + "\r\n";
+    for (const std::string& old : {oldShorter, sixLonger + "and more after the six lines\r\n"}) {
+        SCOPED_TRACE(old.size());
+        int killedAt = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(nth);
+            TemporaryDirectory root;
+            const fs::path work = root.Path() / "work";
+            fs::create_directory(work);
+            WriteFile(root.Path() / "answers.txt", kExampleAnswers);
+            WriteFile(work / "TALVN.CFG", old);
+            const std::string fault = "open:2:13,any:" + std::to_string(nth) + ":kill";
+            CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" +
+                                           ShellQuoted(fault) + " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" +
+                                           ShellQuoted(FAULT_PRELOAD) + " " + ShellQuoted(kProgram) +
+                                           " < ../answers.txt");
+            const std::string file = ReadFile(work / "TALVN.CFG");
+            EXPECT_EQ(ListDirectory(work), std::vector<std::string>{"TALVN.CFG"});
+            const std::string lines = FirstSixLines(file);
+            EXPECT_TRUE(lines == FirstSixLines(old) || lines == kExampleFile) << "\"" << file << "\"";
+            if (ReadFile(root.Path() / "fired").find("fired any:") == std::string::npos) {
+                // Past the last call: the run went through, in place.
+                EXPECT_EQ(run.status, 0) << run.output;
+                EXPECT_EQ(file, kExampleFile);
+                break;
+            }
+            EXPECT_EQ(run.status, 128 + SIGKILL) << run.output;
+            killedAt = nth;
+        }
+        // The opens, the write, the cut, the flush and the close at least.
+        EXPECT_GE(killedAt, 6);
     }
 }
 
