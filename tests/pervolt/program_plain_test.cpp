@@ -68,16 +68,12 @@ TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
 // or never return when the run is killed.
 TEST(ProgramPlain, RenamingLineIsWrittenBeforeTheRename) {
     if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
-    Outcome renaming;
-    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
-    renaming.arguments = {"NEWS.ANS"};
-    Scene scene(renaming);
-    const std::string log = scene.Board() + "/../strace.log";
+    const TracedRenaming traced;
 
-    const PipedRun run = RunPlain(UnderStrace(scene.Command(PERVOLT_PROGRAM), log), scene.Board());
+    const PipedRun run = RunPlain(traced.Command(PERVOLT_PROGRAM), traced.scene.Board());
 
     ASSERT_EQ(run.status, 0) << run.output;
-    ExpectWrittenBeforeRename(log, "Renaming NEWS.ANS");
+    ExpectWrittenBeforeRename(traced.log, "Renaming NEWS.ANS");
 }
 
 }  // namespace

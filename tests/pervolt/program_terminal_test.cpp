@@ -92,17 +92,13 @@ TEST(ProgramTerminal, RenamingScreenCellByCell) {
 // In a terminal too, the screen with the "Renaming " line is sent before the rename.
 TEST(ProgramTerminal, RenamingScreenIsSentBeforeTheRename) {
     if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
-    Outcome renaming;
-    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
-    renaming.arguments = {"NEWS.ANS"};
-    Scene scene(renaming);
-    const std::string log = scene.Board() + "/../strace.log";
+    const TracedRenaming traced;
 
-    pty_terminal::Session session = pty_terminal::Session::Start(
-        {UnderStrace(scene.Command(PERVOLT_PROGRAM), log), scene.Board(), 25, 80, {}});
+    pty_terminal::Session session =
+        pty_terminal::Session::Start({traced.Command(PERVOLT_PROGRAM), traced.scene.Board(), 25, 80, {}});
     ASSERT_EQ(session.WaitExit(60s), std::optional<int>(0));
 
-    ExpectWrittenBeforeRename(log, "Renaming NEWS.ANS");
+    ExpectWrittenBeforeRename(traced.log, "Renaming NEWS.ANS");
     EXPECT_EQ(session.Cell(1, 3).text, "R");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "outcomes.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -29,6 +30,23 @@ inline std::vector<std::string> UnderStrace(const std::vector<std::string>& comm
     traced.insert(traced.end(), command.begin(), command.end());
     return traced;
 }
+
+// A run that renames "NEWS.ANS" in "board", to be started under strace with the
+// trace going to `log`.
+struct TracedRenaming {
+    Outcome outcome = [] {
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+        renaming.arguments = {"NEWS.ANS"};
+        return renaming;
+    }();
+    Scene scene{outcome};
+    std::string log = scene.Board() + "/../strace.log";
+
+    std::vector<std::string> Command(const std::string& program) const {
+        return UnderStrace(scene.Command(program), log);
+    }
+};
 
 // Checks that a write to standard output carrying `shown` comes before the first
 // rename or link in the trace `log`.
