@@ -23,9 +23,9 @@ inline std::optional<std::string> StraceUnusable() {
 }
 
 // `command` run under strace, which records into `log` every write, rename and link
-// of the program and the processes it starts.
+// of the program and the processes it starts. A leak check cannot run under strace.
 inline std::vector<std::string> UnderStrace(const std::vector<std::string>& command, const std::string& log) {
-    std::vector<std::string> traced = {"/usr/bin/env", "strace", "-f", "-s", "4096", "-o", log,
+    std::vector<std::string> traced = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-s", "4096", "-o", log,
                                        "-e", "trace=write,rename,renameat,renameat2,link,linkat"};
     traced.insert(traced.end(), command.begin(), command.end());
     return traced;
