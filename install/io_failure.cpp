@@ -3,11 +3,27 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "settings_file.h"
 
 namespace installer {
+namespace {
+
+// Where no system call's error number came with the outcome, the code says it.
+std::string_view CauseOfCode(int code) {
+    switch (code) {
+        case kAccessDenied: return "permission denied";
+        case kReadFailure: return "the answers ended before the sixth";
+        case kDiskFull: return "disk full";
+        case kWriteProtected: return "read-only file system";
+        case kDriveNotReady: return "device or medium not there";
+        default: return "failed";
+    }
+}
+
+}  // namespace
 
 IoOutcome FailedWith(int error, IoStep step, std::uint16_t part) {
-    return {ErrorCodeFor(error), step, part};
+    return {ErrorCodeFor(error), step, part, error};
 }
 
 std::string RuntimeErrorReport(const IoOutcome& outcome) {
@@ -17,9 +33,17 @@ std::string RuntimeErrorReport(const IoOutcome& outcome) {
     return line;
 }
 
+std::string FailureCause(const IoOutcome& outcome) {
+    std::string line(outcome.step == IoStep::Read ? "standard input" : kSettingsFileName);
+    line += ": ";
+    line += outcome.error != 0 ? CauseFor(outcome.error) : std::string(CauseOfCode(outcome.code));
+    return line;
+}
+
 void StopOnIoFailure(const IoOutcome& outcome) {
     if (outcome.code == 0) return;
     console::WriteReport(RuntimeErrorReport(outcome));
+    console::WriteReport(FailureCause(outcome));
     console::EndProgram(outcome.code);
 }
 

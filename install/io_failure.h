@@ -13,6 +13,10 @@
 // The location "SSSS:PPPP" names the step that failed (SSSS, IoStep below) and the
 // line or answer it worked on (PPPP, 1-6), or 0000 where the step is about the
 // whole file.
+//
+// A second line below the report names the file and the cause in plain words, for
+// example "TALVN.CFG: permission denied"; the report line itself stays as it always
+// was, for the scripts that read it.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +37,13 @@ enum class IoStep : std::uint16_t {
     Read = 0x0010,           // reading answer PPPP
 };
 
-// The outcome of one step: code 0 when it succeeded, else the report's error code.
+// The outcome of one step: code 0 when it succeeded, else the report's error code,
+// with the system's error number that gave it (0 where no system call failed).
 struct IoOutcome {
     int code = 0;
     IoStep step = IoStep::Open;
     std::uint16_t part = 0;
+    int error = 0;
 };
 
 inline constexpr int kAccessDenied = 5;
@@ -51,14 +57,23 @@ inline constexpr int kHardwareFailure = 162;
 // GetLastError().
 int ErrorCodeFor(int error);
 
+// A system call's error number in plain words, lower case, for example
+// "permission denied".
+std::string CauseFor(int error);
+
 // The failed outcome of `step` on `part` for a system call's error number.
 IoOutcome FailedWith(int error, IoStep step, std::uint16_t part = 0);
 
 // "Runtime error CCC at SSSS:PPPP." without its line end.
 std::string RuntimeErrorReport(const IoOutcome& outcome);
 
-// Returns when the step succeeded; else writes the report at the cursor and ends
-// the program with the code as exit status.
+// The line below the report: what was being read or written and why it failed,
+// for example "TALVN.CFG: permission denied" or "standard input: the answers ended
+// before the sixth".
+std::string FailureCause(const IoOutcome& outcome);
+
+// Returns when the step succeeded; else writes the report and its cause at the
+// cursor and ends the program with the code as exit status.
 void StopOnIoFailure(const IoOutcome& outcome);
 
 }  // namespace installer

@@ -1,5 +1,7 @@
-// The report codes for the errno values of a failed file step.
+// The report codes and the plain words for the errno values of a failed file step.
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "io_failure.h"
 
@@ -19,6 +21,14 @@ int ErrorCodeFor(int error) {
         case ENOMEDIUM: return kDriveNotReady;
         default: return kHardwareFailure;
     }
+}
+
+// The C library's own words ("Permission denied"), as a cause that follows a
+// file name: "TALVN.CFG: permission denied".
+std::string CauseFor(int error) {
+    std::string cause = std::strerror(error);
+    if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z') cause[0] = static_cast<char>(cause[0] - 'A' + 'a');
+    return cause;
 }
 
 }  // namespace installer

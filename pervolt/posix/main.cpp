@@ -4,11 +4,15 @@
 
 #include "console/console.h"
 #include "converter.h"
+#include "standard_options.h"
 
 int main(int argc, char** argv) {
-    console::StartConsole(console::Keyboard::None);
     // A program may be started with no argv[0] at all.
     char** first = argc > 0 ? argv + 1 : argv;
     std::vector<std::string_view> arguments(first, argv + argc);
+    if (arguments.size() == 1) {
+        if (auto text = pervolt::StandardOptionText(arguments.front())) return pervolt::PrintStandardOption(*text);
+    }
+    console::StartConsole(console::Keyboard::None);
     pervolt::RunConverter(arguments);
 }

@@ -8,7 +8,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "command_tail.h"
 #include "converter.h"
+#include "standard_options.h"
 #include "wide_text.h"
 
 namespace {
@@ -30,9 +32,14 @@ std::wstring_view CommandTail(std::wstring_view line) {
 }  // namespace
 
 int main() {
-    console::StartConsole(console::Keyboard::None);
     const wchar_t* line = GetCommandLineW();
     const std::string tail = pervolt::BytesFromWide(CommandTail(line != nullptr ? line : L""));
+    // The options by the converter's own rule for the tail: one argument, nothing
+    // but blanks around it.
+    if (const auto split = pervolt::SplitCommandTail(tail); split.size() == 1) {
+        if (auto text = pervolt::StandardOptionText(split.front())) return pervolt::PrintStandardOption(*text);
+    }
+    console::StartConsole(console::Keyboard::None);
     const std::string_view arguments[] = {tail};
     pervolt::RunConverter(arguments);
 }

@@ -133,7 +133,8 @@ TEST_F(InstallerFlow, LabelsAndAnswersStandAtTheirCellsInTheirColors) {
     }
     EXPECT_EQ(Text(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
     EXPECT_EQ(CellsNotIn(Screen(), 1, 12, 31, 0x0B), "");
-    EXPECT_EQ(Screen().CursorRow(), 13);
+    EXPECT_EQ(Text(Screen(), 1, 13, 26), "TALVN.CFG: is a directory ");
+    EXPECT_EQ(Screen().CursorRow(), 14);
     EXPECT_EQ(Screen().CursorColumn(), 1);
     EXPECT_TRUE(console::headless::SpeakerLog().empty());
     EXPECT_TRUE(std::filesystem::is_directory("TALVN.CFG"));
@@ -166,22 +167,26 @@ TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
 }
 
 TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {
+    const std::string kAnswersEnded = "standard input: the answers ended before the sixth";
     const struct {
         std::string keys;
         int status;
         std::string shown;  // at the cursor where the prompt waited
         int x, y;
+        std::string below;  // the line under it, if any
     } cases[] = {
-        {"", 100, "Runtime error 100 at 0010:0001.", 44, 6},
-        {"1\r2\r3\r4\r5\r", 100, "Runtime error 100 at 0010:0006.", 44, 11},
-        {"1\r\x03", 255, "^C", 44, 7},
-        {"1\r2\r3\r4\r5\rabc\x03", 255, "^C", 47, 11},
+        {"", 100, "Runtime error 100 at 0010:0001.", 44, 6, kAnswersEnded},
+        {"1\r2\r3\r4\r5\r", 100, "Runtime error 100 at 0010:0006.", 44, 11, kAnswersEnded},
+        {"1\r\x03", 255, "^C", 44, 7, ""},
+        {"1\r2\r3\r4\r5\rabc\x03", 255, "^C", 47, 11, ""},
     };
     for (const auto& c : cases) {
         WriteFile("TALVN.CFG", "old settings\r\n");
         EXPECT_EQ(RunInstallerWith(c.keys), c.status) << c.keys;
         EXPECT_EQ(Text(Screen(), c.x, c.y, static_cast<int>(c.shown.size())), c.shown) << c.keys;
-        EXPECT_EQ(Screen().CursorRow(), c.y + 1) << c.keys;
+        const int rowsBelow = c.below.empty() ? 0 : 1;
+        if (rowsBelow) EXPECT_EQ(Text(Screen(), 1, c.y + 1, static_cast<int>(c.below.size())), c.below) << c.keys;
+        EXPECT_EQ(Screen().CursorRow(), c.y + 1 + rowsBelow) << c.keys;
         EXPECT_EQ(Screen().CursorColumn(), 1) << c.keys;
         EXPECT_EQ(ReadFile("TALVN.CFG"), "old settings\r\n") << c.keys;
         EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"}) << c.keys;

@@ -46,7 +46,8 @@ TEST(InstallProgram, PipedAnswersWriteTheFileAsPlainText) {
         std::optional<std::string> file;
     } cases[] = {
         {std::string(kExampleAnswers), 0, "Installation Complete...", kExampleFile},
-        {"1\ne\nB\n7\n0;1;31\n", 100, "Runtime error 100 at 0010:0006.\r\n", std::nullopt},
+        {"1\ne\nB\n7\n0;1;31\n", 100,
+         "Runtime error 100 at 0010:0006.\r\nstandard input: the answers ended before the sixth\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
         TemporaryDirectory directory;
@@ -112,7 +113,7 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
              WriteFile(work / "TALVN.CFG", kOldFile);
              fs::permissions(work / "TALVN.CFG", fs::perms(0444));
          },
-         5, "Runtime error 005 at 0001:0000.\r\n", kOldFile},
+         5, "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: permission denied\r\n", kOldFile},
         {"the user's file in a directory the user may not change",
          [](const fs::path& work) {
              fs::permissions(work, fs::perms(0755));
@@ -122,7 +123,7 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
          0, "Installation Complete...", kExampleFile},
         {"no file in a directory the user may not change",
          [](const fs::path& work) { fs::permissions(work, fs::perms(0755)); }, 5,
-         "Runtime error 005 at 0001:0000.\r\n", std::nullopt},
+         "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: permission denied\r\n", std::nullopt},
     };
     for (const auto& c : cases) {
         fs::remove_all(Work());

@@ -27,5 +27,23 @@ TEST(RuntimeErrorReport, ThreeDigitCodeAndUpperCaseHexadecimalLocation) {
     EXPECT_EQ(RuntimeErrorReport({162, IoStep::Open, 0xABCD}), "Runtime error 162 at 0001:ABCD.");
 }
 
+TEST(FailureCause, NamesTheFileAndTheCauseInPlainWords) {
+    const struct {
+        IoOutcome outcome;
+        const char* line;
+    } cases[] = {
+        {FailedWith(EACCES, IoStep::Open), "TALVN.CFG: permission denied"},
+        {FailedWith(ENOSPC, IoStep::Write, 3), "TALVN.CFG: no space left on device"},
+        {FailedWith(EROFS, IoStep::CreateTemporary), "TALVN.CFG: read-only file system"},
+        {FailedWith(ELOOP, IoStep::FollowLink), "TALVN.CFG: too many levels of symbolic links"},
+        {{kReadFailure, IoStep::Read, 4}, "standard input: the answers ended before the sixth"},
+        {{kDiskFull, IoStep::Write, 1}, "TALVN.CFG: disk full"},  // a write that took nothing
+    };
+    for (const auto& c : cases) EXPECT_EQ(FailureCause(c.outcome), c.line);
+    // The error number travels with the outcome; the report line does not change.
+    EXPECT_EQ(FailedWith(EACCES, IoStep::Open).error, EACCES);
+    EXPECT_EQ(RuntimeErrorReport(FailedWith(EACCES, IoStep::Open)), "Runtime error 005 at 0001:0000.");
+}
+
 }  // namespace
 }  // namespace installer

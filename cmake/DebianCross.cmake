@@ -1,0 +1,10 @@
+# What the Linux cross toolchain files share: Debian's cross compilers for
+# ORVANE_CROSS_TRIPLE, their C library under /usr/<triple>, the host's programs.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${ORVANE_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${ORVANE_CROSS_TRIPLE}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${ORVANE_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
