@@ -133,7 +133,8 @@ TEST_F(InstallerFlow, LabelsAndAnswersStandAtTheirCellsInTheirColors) {
     }
     EXPECT_EQ(Text(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
     EXPECT_EQ(CellsNotIn(Screen(), 1, 12, 31, 0x0B), "");
-    EXPECT_EQ(Text(Screen(), 1, 13, 26), "TALVN.CFG: is a directory ");
+    // The cause stands over the start of the chart's lower separator line.
+    EXPECT_EQ(Text(Screen(), 1, 13, 25), "TALVN.CFG: is a directory");
     EXPECT_EQ(Screen().CursorRow(), 14);
     EXPECT_EQ(Screen().CursorColumn(), 1);
     EXPECT_TRUE(console::headless::SpeakerLog().empty());
@@ -185,7 +186,9 @@ TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {
         EXPECT_EQ(RunInstallerWith(c.keys), c.status) << c.keys;
         EXPECT_EQ(Text(Screen(), c.x, c.y, static_cast<int>(c.shown.size())), c.shown) << c.keys;
         const int rowsBelow = c.below.empty() ? 0 : 1;
-        if (rowsBelow) EXPECT_EQ(Text(Screen(), 1, c.y + 1, static_cast<int>(c.below.size())), c.below) << c.keys;
+        if (rowsBelow) {
+            EXPECT_EQ(Text(Screen(), 1, c.y + 1, static_cast<int>(c.below.size())), c.below) << c.keys;
+        }
         EXPECT_EQ(Screen().CursorRow(), c.y + 1 + rowsBelow) << c.keys;
         EXPECT_EQ(Screen().CursorColumn(), 1) << c.keys;
         EXPECT_EQ(ReadFile("TALVN.CFG"), "old settings\r\n") << c.keys;

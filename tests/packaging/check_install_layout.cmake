@@ -1,20 +1,22 @@
-# Run as a script: BUILD_DIR, PREFIX and the install directories LIBEXECDIR,
-# MANDIR, BINDIR and SBINDIR come from the test's command line.
-foreach(variable BUILD_DIR PREFIX LIBEXECDIR MANDIR BINDIR SBINDIR)
+# Run as a script: BUILD_DIR, PREFIX, READELF and the install directories
+# LIBEXECDIR, MANDIR, BINDIR and SBINDIR come from the test's command line.
+foreach(variable BUILD_DIR PREFIX READELF LIBEXECDIR MANDIR BINDIR SBINDIR)
   if(NOT ${variable})
     message(FATAL_ERROR "check_install_layout.cmake needs -D${variable}=...")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX} --strip
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(path ${LIBEXECDIR}/orvane/install
              ${LIBEXECDIR}/orvane/pervolt
-             ${MANDIR}/man1/orvane-install.1
-             ${MANDIR}/man1/orvane-pervolt.1)
+             ${MANDIR}/man1/orvane-install.1.gz
+             ${MANDIR}/man1/orvane-pervolt.1.gz
+             share/doc/orvane/LICENSE
+             share/doc/orvane/CHANGELOG.md)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "missing after install: ${path}")
   endif()
@@ -22,5 +24,13 @@ endforeach()
 foreach(dir bin sbin ${BINDIR} ${SBINDIR})
   if(EXISTS ${PREFIX}/${dir}/install)
     message(FATAL_ERROR "a program named install landed on ${dir}/")
+  endif()
+endforeach()
+# --strip strips both programs, the renamed installer too.
+foreach(program install pervolt)
+  execute_process(COMMAND ${READELF} -S ${PREFIX}/${LIBEXECDIR}/orvane/${program}
+                  OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+  if(sections MATCHES "\\.symtab")
+    message(FATAL_ERROR "${program} was not stripped by cmake --install --strip")
   endif()
 endforeach()

@@ -1,0 +1,98 @@
+// "--help" and "--version" as the one argument of either program: the text on
+// standard output, status 0, and the terminal never touched. Any other command line
+// keeps its old meaning.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "news_file_name.h"
+#include "pty_terminal.h"
+#include "run_piped.h"
+#include "temporary_directory.h"
+
+namespace {
+
+using test_support::kNewsFileName;
+using test_support::ListDirectory;
+using test_support::ReadFile;
+using test_support::RunPiped;
+using test_support::TemporaryDirectory;
+using test_support::WriteFile;
+
+const std::string kInstall = INSTALL_PROGRAM;
+const std::string kPervolt = PERVOLT_PROGRAM;
+
+TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
+    const struct {
+        std::string program, option, start;
+    } cases[] = {
+        {kInstall, "--help", "Usage: install\n"},
+        {kInstall, "--version", "install (orvane) " ORVANE_VERSION "\n"},
+        {kPervolt, "--help", "Usage: pervolt FILENAME\n"},
+        {kPervolt, "--version", "pervolt (orvane) " ORVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        // Into a pipe: the text alone.
+        const auto piped = RunPiped({c.program, c.option});
+        EXPECT_EQ(piped.status, 0) << c.program << ' ' << c.option;
+        EXPECT_EQ(piped.output.substr(0, c.start.size()), c.start) << piped.output;
+        if (c.option == "--version") {
+            EXPECT_EQ(piped.output, c.start);
+        }
+
+        // In a terminal: no escape sequence, the modes as they were.
+        const TemporaryDirectory directory;
+        pty_terminal::Options options;
+        options.argv = {c.program, c.option};
+        options.cwd = directory.Path().string();
+        auto terminal = pty_terminal::Session::Start(options);
+        ASSERT_EQ(terminal.WaitExit(), 0) << terminal.Output();
+        EXPECT_EQ(terminal.Output().find('\x1b'), std::string::npos) << terminal.Output();
+        EXPECT_EQ(terminal.Output().substr(0, c.start.size() + 1), c.start.substr(0, c.start.size() - 1) + "\r\n");
+        EXPECT_EQ(terminal.TerminalSettings(), terminal.InitialTerminalSettings());
+        EXPECT_TRUE(ListDirectory(directory.Path()).empty());
+    }
+}
+
+TEST(StandardOptions, OnlyTheWholeOneArgumentCounts) {
+    const TemporaryDirectory directory;
+    const auto run = [&](std::vector<std::string> argv) {
+        test_support::PipedRunOptions options;
+        options.cwd = directory.Path().string();
+        return RunPiped(argv, options);
+    };
+    // A file named --version is installed when named ./--version, and left alone
+    // when the option is asked for.
+    WriteFile(directory.Path() / "--version", "news\r\n");
+    EXPECT_EQ(run({kPervolt, "--version"}).output, "pervolt (orvane) " ORVANE_VERSION "\n");
+    EXPECT_EQ(ListDirectory(directory.Path()), std::vector<std::string>{"--version"});
+    const auto renamed = run({kPervolt, "./--version"});
+    EXPECT_EQ(renamed.status, 0) << renamed.output;
+    EXPECT_NE(renamed.output.find("Renaming ./--version"), std::string::npos) << renamed.output;
+    EXPECT_EQ(ListDirectory(directory.Path()), std::vector<std::string>{kNewsFileName});
+    EXPECT_EQ(ReadFile(directory.Path() / kNewsFileName), "news\r\n");
+
+    // Beside another argument, or spelled otherwise, it is an argument like any.
+    const struct {
+        std::vector<std::string> argv;
+        int status;
+        std::string shown;
+    } cases[] = {
+        {{kPervolt, "--help", "x"}, 0, "PERVOLT {Filename} "},
+        {{kPervolt, "--help "}, 0, "Ansi File Not Found"},
+        {{kPervolt, "-h"}, 0, "Ansi File Not Found"},
+        {{kPervolt, "--HELP"}, 0, "Ansi File Not Found"},
+        {{kInstall, "--help", "x"}, 100, "Runtime error 100 at 0010:0001.\r\n"},
+        {{kInstall, "--version="}, 100, "Border Color"},
+    };
+    for (const auto& c : cases) {
+        const auto result = run(c.argv);
+        EXPECT_EQ(result.status, c.status) << c.argv[1] << ' ' << result.output;
+        EXPECT_NE(result.output.find(c.shown), std::string::npos) << c.argv[1] << ' ' << result.output;
+        EXPECT_EQ(result.output.find("Usage:"), std::string::npos) << result.output;
+    }
+}
+
+}  // namespace
