@@ -153,6 +153,7 @@ void ExpectRefusedWithCode005(const std::string& board) {
     EXPECT_EQ(Tree(board), before);
     const ConsoleScreen screen = run.FinalScreen();
     EXPECT_EQ(screen.RowText(12).substr(0, 31), "Runtime error 005 at 0001:0000.");
+    EXPECT_EQ(screen.RowText(13).substr(0, 11), "TALVN.CFG: ") << "the cause below the report";
     EXPECT_EQ(screen.RowText(1).find("Installation Complete"), std::string::npos);
 }
 
@@ -383,6 +384,27 @@ TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
     ProgramRun run(board, Quoted(kConverter) + " MISSING.ANS", "", output);
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
     EXPECT_EQ(ReadFile(output), "Conversion Program\n\nAnsi File Not Found\n");
+}
+
+// "--help" or "--version" as the one argument of the real command tail: the text on
+// standard output and status 0.
+TEST(WindowsStandardOptions, PrintTheirTextAndEndWithStatusZero) {
+    const struct {
+        std::string program, tail, start;
+    } cases[] = {
+        {kInstaller, " --help", "Usage: install\n"},
+        {kInstaller, " --version", "install (orvane) " ORVANE_VERSION "\n"},
+        {kConverter, " --help", "Usage: pervolt FILENAME\n"},
+        {kConverter, "   --version ", "pervolt (orvane) " ORVANE_VERSION "\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string board = wine_test::FreshDirectory(), output = wine_test::FreshDirectory() + "/output";
+        ProgramRun run(board, Quoted(c.program) + c.tail, "", output);
+        ASSERT_EQ(run.WaitExit(), 0) << c.tail << '\n' << run.Terminal().ScreenText();
+        std::string text = ReadFile(output);
+        std::erase(text, '\r');
+        EXPECT_EQ(text.substr(0, c.start.size()), c.start) << text;
+    }
 }
 
 }  // namespace
