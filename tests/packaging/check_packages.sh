@@ -100,7 +100,12 @@ case $what in
     trap 'dpkg --purge orvane >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
     dpkg -i "$deb" >/dev/null
     [ -x /usr/libexec/orvane/install ] && [ -x /usr/libexec/orvane/pervolt ] || fail "programs not installed"
-    [ "$(man -w orvane-pervolt)" = /usr/share/man/man1/orvane-pervolt.1.gz ] || fail "man does not find orvane-pervolt"
+    dpkg -L orvane | grep -qx /usr/share/man/man1/orvane-pervolt.1.gz || fail "the package lists no manual page"
+    if grep -qs '^path-exclude=\{0,1\} */usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
+      echo "note: this machine's dpkg leaves out manual pages (path-exclude); man not asked"
+    else
+      [ "$(man -w orvane-pervolt)" = /usr/share/man/man1/orvane-pervolt.1.gz ] || fail "man does not find orvane-pervolt"
+    fi
     run_table /usr/libexec/orvane ""
     dpkg --purge orvane >/dev/null
     [ ! -e /usr/libexec/orvane ] || fail "dpkg --purge left /usr/libexec/orvane behind"
