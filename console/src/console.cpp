@@ -141,6 +141,12 @@ void EndProgram(int status) {
     std::exit(status);
 }
 
+bool TerminationPending() { return !core::Headless() && signals::PendingTermination() != 0; }
+
+void EndIfTerminated() {
+    if (!core::Headless()) core::CheckTermination();
+}
+
 namespace headless {
 
 void Start(std::string_view keys) {

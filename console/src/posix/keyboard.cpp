@@ -58,9 +58,8 @@ void MakeInputRaw() {
 }
 
 // What stdin has, up to a chunk, so that pasted text is taken in one go and
-// decoded key by key.
-// Signals take effect at the wait: a termination or Ctrl-Break ends the program,
-// a resize repaints, job control stops or continues it.
+// decoded key by key. Signals take effect at the wait: a termination or Ctrl-Break
+// ends the program, a resize repaints, job control stops or continues it.
 Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
     const std::optional<unsigned> limit = waiting ? std::optional<unsigned>(kEscapeWaitMs) : std::nullopt;
     if (process::WaitFor(true, limit) == process::Waited::TimeUp) return {Arrival::Kind::WaitRanOut};
