@@ -62,13 +62,6 @@ void NewLineUnchecked() {
     NotePlainCursor(false);
 }
 
-// Before a pause sleeps, and whenever a signal cuts it short: act on a termination,
-// bring a resized terminal up to date. A Ctrl-Break waits for the next text write.
-void CheckDuringPause() {
-    core::CheckTermination();
-    if (state.output == Output::Terminal) display::Present(state.model);
-}
-
 void RecordSpeaker(headless::SpeakerEvent::Kind kind, unsigned value) {
     state.speakerLog.push_back({kind, value, state.model});
 }
@@ -81,6 +74,7 @@ namespace core {
 
 ScreenModel& Model() { return state.model; }
 bool Headless() { return state.output == Output::Headless; }
+bool Terminal() { return state.output == Output::Terminal; }
 
 void PresentNow() {
     switch (state.output) {
@@ -90,6 +84,7 @@ void PresentNow() {
             display::Present(state.model);
             break;
         case Output::Plain:
+            signals::TakeResize();  // plain text has no size to follow
             if (keyboard::Interactive()) PlainShowPartialLine(state.plain);
             process::WriteStandardOutput(state.plain.pending);
             state.plain.pending.clear();
@@ -98,7 +93,7 @@ void PresentNow() {
 }
 
 void CheckBreak() {
-    if (signals::TakeBreak()) Break();
+    if (signals::BreakPending()) Break();
 }
 
 void Break() {
@@ -144,6 +139,12 @@ void EndProgram(int status) {
     else core::PresentNow();
     restore_stack::RunAll();
     std::exit(status);
+}
+
+bool TerminationPending() { return !core::Headless() && signals::PendingTermination() != 0; }
+
+void EndIfTerminated() {
+    if (!core::Headless()) core::CheckTermination();
 }
 
 namespace headless {
@@ -211,7 +212,7 @@ void Tone(unsigned hz) {
 void Pause(unsigned ms) {
     if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Pause, ms);
     core::PresentNow();
-    process::SleepFor(ms, CheckDuringPause);
+    process::SleepFor(ms);
 }
 
 void Silence() {

@@ -8,6 +8,7 @@ namespace console::core {
 
 ScreenModel& Model();
 bool Headless();
+bool Terminal();  // the model is shown in a terminal (not plain text, not headless)
 
 // Everything drawn so far reaches the terminal or the plain text log. Called before
 // every wait (key read, pause, tone) and at the end.
@@ -18,8 +19,8 @@ void PresentNow();
 void CheckBreak();
 [[noreturn]] void Break();
 
-// A pending SIGTERM, SIGHUP or SIGQUIT ends the program at once, terminal restored,
-// by the same signal. Checked wherever the program waits.
+// A pending signal that ends the program (SIGTERM, SIGHUP, SIGQUIT ...) ends it at
+// once, terminal restored, by the same signal. Checked wherever the program waits.
 void CheckTermination();
 
 }  // namespace console::core

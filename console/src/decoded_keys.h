@@ -15,6 +15,11 @@
 
 namespace console::keyboard {
 
+// How long a lone Esc waits for the rest of an escape sequence. A terminal sends a
+// sequence in one write, so the rest comes at once; a person never types that fast.
+// Short enough that Esc does not feel slow.
+inline constexpr unsigned kEscapeWaitMs = 30;
+
 // What a source has to say when asked for more input.
 struct Arrival {
     enum class Kind {

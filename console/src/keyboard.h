@@ -9,6 +9,8 @@
 
 namespace console::keyboard {
 
+// The platform's (posix/keyboard.cpp, windows/keyboard.cpp):
+
 // `readsKeys`: the program reads keys, so an input terminal is put in raw mode
 // until the program ends.
 void Open(bool readsKeys);
@@ -16,7 +18,12 @@ void Open(bool readsKeys);
 // Whether keys come from a terminal (a person is typing).
 bool Interactive();
 
-// Waits for the next key. Shows what is drawn before it waits.
+// Waits for the next key of the platform's input. Shows what is drawn before it waits.
+int ReadKey();
+
+// Shared (decoded_keys.cpp):
+
+// The next key: in a headless run from the queued bursts, else ReadKey().
 int NextKey();
 
 void StartHeadless();

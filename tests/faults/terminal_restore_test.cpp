@@ -2,24 +2,21 @@
 // they were, the cursor shown, and text written after the program in the
 // terminal's own colors. Each program runs under a shell that writes "X" once it
 // has ended, so the colors the terminal is left in show on a real cell.
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "installer_runs.h"
 #include "news_file_name.h"
+#include "process_state.h"
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
@@ -37,54 +34,21 @@ using test_support::WriteFile;
 
 constexpr auto kPatience = 30s;  // a loaded machine may be slow to draw
 
-// Runs `program` with `arguments`, then writes "X" and ends with the program's
-// status. The traps keep the shell alive through the signals sent to the program
-// (a trapped signal is back at its default in the program itself).
+// Runs `program` with `arguments` after the shell commands `before`, then writes "X"
+// and ends with the program's status. The traps keep the shell alive through the
+// signals sent to the program (a trapped signal is back at its default in the
+// program itself).
 Session StartUnderShell(const fs::path& directory, const std::string& program,
-                        const std::vector<std::string>& arguments, const std::string& redirection) {
+                        const std::vector<std::string>& arguments, const std::string& before,
+                        const std::string& redirection) {
     pty_terminal::Options options;
     options.argv = {"/bin/sh", "-c",
-                    "trap : INT TERM HUP QUIT; \"$0\" \"$@\" " + redirection +
+                    "trap : INT TERM HUP QUIT; " + before + " \"$0\" \"$@\" " + redirection +
                         "; status=$?; printf X; exit $status",
                     program};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.cwd = directory.string();
     return Session::Start(options);
-}
-
-// What /proc/<pid>/stat holds, or "" for a process that has gone. Any process on
-// the machine may end while /proc is scanned, and reading the file of one that
-// has been reaped since it was opened fails (ESRCH).
-std::string ProcessStat(const char* pid) {
-    const std::string path = std::string("/proc/") + pid + "/stat";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[4096];  // the kernel writes the whole line in one read
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-// The program the shell started: its one child.
-std::optional<pid_t> ChildOf(pid_t parent) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-    if (proc == nullptr) return std::nullopt;
-    std::optional<pid_t> child;
-    while (dirent* entry = ::readdir(proc.get())) {
-        char* end = nullptr;
-        long pid = std::strtol(entry->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0') continue;
-        const std::string stat = ProcessStat(entry->d_name);
-        // "pid (name) state ppid ...": the name may hold blanks and parentheses.
-        std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        int ppid = 0;
-        char state = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent) {
-            child = static_cast<pid_t>(pid);
-        }
-    }
-    return child;
 }
 
 bool WaitForFirstPrompt(Session& s) {
@@ -105,30 +69,71 @@ enum class Program { Installer, Converter };
 enum class Act { Answer, AnswerBlind, Key, Signal, Hangup, None };
 
 struct WayOut {
-    const char* what;
+    std::string what;
     Program program;
     Act act;
     int signal = 0;       // for Act::Signal
     int status = 0;       // the program's exit status, or 128 + signal number
     bool refusedByDirectory = false;  // a directory named "TALVN.CFG" stands in the way
     const char* redirection = "";
+    const char* before = "";  // shell commands run before the program
+    const char* report = "";  // the start of the run-time error report the screen shows
 };
 
-const WayOut kWaysOut[] = {
-    {"installer answered fully", Program::Installer, Act::Answer, 0, 0},
-    {"converter renames its file", Program::Converter, Act::None, 0, 0},
-    {"installer's run-time error report", Program::Installer, Act::Answer, 0, 5, true},
-    {"Ctrl-C typed at a prompt", Program::Installer, Act::Key, 0, 255},
-    {"SIGINT at a prompt", Program::Installer, Act::Signal, SIGINT, 255},
-    {"SIGTERM at a prompt", Program::Installer, Act::Signal, SIGTERM, 128 + SIGTERM},
-    {"SIGHUP at a prompt", Program::Installer, Act::Signal, SIGHUP, 128 + SIGHUP},
-    {"SIGQUIT at a prompt", Program::Installer, Act::Signal, SIGQUIT, 128 + SIGQUIT},
-    {"the terminal goes away at a prompt", Program::Installer, Act::Hangup},
-    {"standard output closed", Program::Installer, Act::AnswerBlind, 0, 0, false, ">&-"},
-};
+// At a prompt, every signal whose default action ends a process: those that only a
+// kill sends end the program at its wait, by the same signal; SIGSYS and SIGTRAP,
+// which a failing instruction raises, as a crash does.
+std::vector<WayOut> FatalSignalsAtAPrompt() {
+    std::vector<WayOut> ways;
+    std::vector<int> signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGIO, SIGSYS, SIGTRAP};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMAX);
+    for (int sig : signals) {
+        ways.push_back({std::string(sigabbrev_np(sig) != nullptr ? sigabbrev_np(sig) : "RT") + " (" +
+                            std::to_string(sig) + ") at a prompt",
+                        Program::Installer, Act::Signal, sig, sig == SIGINT ? 255 : 128 + sig});
+    }
+    return ways;
+}
+
+std::vector<WayOut> WaysOut() {
+    std::vector<WayOut> ways = {
+        {"installer answered fully", Program::Installer, Act::Answer, 0, 0},
+        {"converter renames its file", Program::Converter, Act::None, 0, 0},
+        {"installer's run-time error report", Program::Installer, Act::Answer, 0, 5, true, "", "",
+         "Runtime error 005 at 0001:0000."},
+        // A size limit fails the write with EFBIG (SIGXFSZ is ignored): the report,
+        // not a death half-way.
+        {"no file may grow (ulimit -f 0)", Program::Installer, Act::Answer, 0, 101, false, "", "ulimit -f 0;",
+         "Runtime error 101 at "},
+        {"Ctrl-C typed at a prompt", Program::Installer, Act::Key, 0, 255},
+        {"the terminal goes away at a prompt", Program::Installer, Act::Hangup},
+        {"standard output closed", Program::Installer, Act::AnswerBlind, 0, 0, false, ">&-"},
+    };
+    for (WayOut& way : FatalSignalsAtAPrompt()) ways.push_back(way);
+    return ways;
+}
+
+// The names in `directory` that belong to the settings file: itself, and any
+// temporary file of its.
+std::set<std::string> SettingsNames(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        std::string name = entry.path().filename().string();
+        if (name.find("TALVN") != std::string::npos) names.insert(name);
+    }
+    return names;
+}
 
 TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
-    for (const WayOut& way : kWaysOut) {
+    for (const WayOut& way : WaysOut()) {
         SCOPED_TRACE(way.what);
         TemporaryDirectory directory;
         if (way.refusedByDirectory) {
@@ -138,8 +143,9 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         }
         WriteFile(directory.Path() / "news.ans", "\x1b[1;33mnews\x1b[0m\r\n");
         Session s = way.program == Program::Installer
-                        ? StartUnderShell(directory.Path(), INSTALL_PROGRAM, {}, way.redirection)
-                        : StartUnderShell(directory.Path(), PERVOLT_PROGRAM, {"news.ans"}, way.redirection);
+                        ? StartUnderShell(directory.Path(), INSTALL_PROGRAM, {}, way.before, way.redirection)
+                        : StartUnderShell(directory.Path(), PERVOLT_PROGRAM, {"news.ans"}, way.before,
+                                          way.redirection);
 
         if (way.act == Act::AnswerBlind) {
             ASSERT_TRUE(WaitForRawInput(s)) << "the input never turned raw";
@@ -155,7 +161,7 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
                 s.Send("\x03");
                 break;
             case Act::Signal: {
-                std::optional<pid_t> program = ChildOf(s.Pid());
+                std::optional<pid_t> program = test_support::ChildOf(s.Pid());
                 ASSERT_TRUE(program.has_value()) << "the program is not running";
                 ASSERT_EQ(::kill(*program, way.signal), 0);
                 break;
@@ -194,8 +200,13 @@ TEST(TerminalRestore, EveryWayOutGivesTheTerminalBack) {
         if (way.program == Program::Converter) {
             EXPECT_TRUE(fs::exists(directory.Path() / kNewsFileName)) << s.ScreenText();
         }
-        if (way.refusedByDirectory) {
-            EXPECT_NE(s.ScreenText().find("Runtime error 005 at 0001:0000."), std::string::npos) << s.ScreenText();
+        if (*way.report != '\0') {
+            EXPECT_NE(s.ScreenText().find(way.report), std::string::npos) << s.ScreenText();
+        }
+        if (way.program == Program::Installer && way.status != 0 && !way.refusedByDirectory) {
+            // Nothing written, and no temporary file left behind.
+            EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), "old settings\r\n");
+            EXPECT_EQ(SettingsNames(directory.Path()), std::set<std::string>{"TALVN.CFG"});
         }
         if (way.status == 255) {
             EXPECT_NE(s.ScreenText().find("^C"), std::string::npos) << s.ScreenText();

@@ -108,6 +108,7 @@ struct Session::Impl {
     std::optional<int> status;
     bool drained = false;
     bool reading = true;  // false after end of output or CloseTerminal
+    bool stopped_reading = false;  // StopReading: the master is left unread
 
     std::string output;
     std::string marker;  // written behind the program's last output once it ended
@@ -163,6 +164,10 @@ struct Session::Impl {
     // Waits up to `wait` for output and feeds it; false when none came.
     bool ReadSome(milliseconds wait) {
         if (master < 0 || !reading) return false;
+        if (stopped_reading) {
+            usleep(static_cast<useconds_t>(std::min(wait, milliseconds{20}).count() * 1000));
+            return false;
+        }
         pollfd ready{master, POLLIN, 0};
         if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
         char buffer[16384];
@@ -179,6 +184,7 @@ struct Session::Impl {
     // After the program ended: everything it wrote is in the pty before the
     // marker we write now, so reading up to the marker reads all of it.
     void Drain() {
+        if (stopped_reading) return;  // ResumeReading drains
         drained = true;
         if (master < 0 || !reading) return;
         marker = "\x1b_pty-terminal-drained-" + std::to_string(pid) + "\x1b\\";
@@ -352,6 +358,43 @@ void Session::CloseTerminal() {
 
 void Session::Signal(int signal_number) {
     if (!impl_->status && kill(impl_->pid, signal_number) != 0) ThrowErrno("kill");
+}
+
+void Session::SuspendOutput(bool suspended) {
+    if (impl_->slave < 0) throw std::logic_error("pty_terminal: SuspendOutput after CloseTerminal");
+    if (tcflow(impl_->slave, suspended ? TCOOFF : TCOON) != 0) ThrowErrno("tcflow");
+}
+
+void Session::StopReading() {
+    if (impl_->slave < 0) throw std::logic_error("pty_terminal: StopReading after CloseTerminal");
+    impl_->stopped_reading = true;
+    // Our own descriptor of the slave side is non-blocking: blanks until no more fit.
+    // The kernel moves what it holds on to the master's own buffer a little later,
+    // which makes room once more: fill until two rounds in a row find none.
+    const std::string blanks(4096, ' ');
+    std::size_t total = 0;
+    for (int emptyRounds = 0; emptyRounds < 2;) {
+        std::size_t round = 0;
+        for (;;) {
+            ssize_t n = write(impl_->slave, blanks.data(), blanks.size());
+            if (n > 0) {
+                round += static_cast<std::size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;
+            }
+        }
+        total += round;
+        if (total > (64u << 20)) throw std::runtime_error("pty_terminal: the pty never fills");
+        emptyRounds = round == 0 ? emptyRounds + 1 : 0;
+        usleep(50'000);
+    }
+}
+
+void Session::ResumeReading() {
+    impl_->stopped_reading = false;
+    if (impl_->status && !impl_->drained) impl_->Drain();
 }
 
 TerminalModes Session::TerminalSettings() const {

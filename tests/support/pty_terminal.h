@@ -81,6 +81,15 @@ public:
     void Signal(int signal_number);
     pid_t Pid() const;
 
+    // A terminal that takes no more output, two ways. SuspendOutput(true) stops the
+    // pty's output as flow control does (tcflow TCOOFF): a write blocks at once;
+    // false starts it again. StopReading() fills what the pty holds and reads no more,
+    // as when nobody reads the terminal, until ResumeReading(); meanwhile the waits
+    // above only sleep, and WaitExit leaves draining the output to ResumeReading.
+    void SuspendOutput(bool suspended);
+    void StopReading();
+    void ResumeReading();
+
     // The pty's line settings now, read through the harness's own descriptor of the
     // terminal, which stays open after the program ended. Throws std::logic_error
     // after CloseTerminal.

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "console_core.h"
-#include "process.h"
+#include "posix/job_control.h"
+#include "posix/output_without_waiting.h"
+#include "posix/signal_points.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "terminal_renderer.h"
@@ -32,11 +33,12 @@ Terminal terminal;
 // Set while the terminal is in the program's modes; the crash path reads it.
 volatile std::sig_atomic_t modesToRestore = 0;
 
-// Runs from a crash signal's handler too: write(2) of constant bytes only.
+// Runs from a signal's handler too: constant bytes, sent without waiting, since
+// the terminal may take no more output.
 void RestoreModes() {
     if (!modesToRestore) return;
     modesToRestore = 0;
-    process::WriteStandardOutput(terminal_renderer::kRestoreModes);
+    process::WriteWithoutWaiting(terminal_renderer::kRestoreModes);
 }
 
 void ReadSize(int& columns, int& rows) {
@@ -63,27 +65,36 @@ bool WaitUntilWritable() {
     pollfd fd{STDOUT_FILENO, POLLOUT, 0};
     for (;;) {
         int ready = ::poll(&fd, 1, kPatienceMs);
-        if (ready < 0 && errno == EINTR) {
-            core::CheckTermination();
-            continue;
-        }
+        if (ready < 0 && errno == EINTR) continue;
         return ready > 0 && (fd.revents & POLLOUT) != 0;
     }
 }
 
 // Sends what is queued. Normally one write(); more only after a partial write or
-// a signal. A termination signal handled in between may run Present or Close
-// again: they carry on with the same queue, so nothing is sent twice or cut.
+// a signal. A terminal that takes no more output (suspended, or nobody reading)
+// blocks the write, but never the program's end: a signal that ends the program
+// ends it from its handler meanwhile, and once one is pending only what the
+// terminal takes at once is sent.
 void Flush() {
     while (!terminal.gone && terminal.sent < terminal.out.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, terminal.out.data() + terminal.sent,
-                            terminal.out.size() - terminal.sent);
+        const std::string_view rest = std::string_view(terminal.out).substr(terminal.sent);
+        if (!signals::EnterBlockingWrite()) {
+            if (process::WriteWithoutWaiting(rest) < rest.size()) {
+                terminal_renderer::Resize(terminal.view, terminal.view.columns, terminal.view.rows);
+            }
+            break;
+        }
+        ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        const int error = errno;
+        const bool wouldBlock = n < 0 && (error == EAGAIN || error == EWOULDBLOCK);
+        const bool writable = wouldBlock && WaitUntilWritable();
+        signals::LeaveBlockingWrite();
         if (n > 0) {
             terminal.sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            core::CheckTermination();
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (WaitUntilWritable()) continue;
+        } else if (n < 0 && error == EINTR) {
+            continue;
+        } else if (wouldBlock) {
+            if (writable) continue;
             // What the terminal shows is unknown now: repaint it whole next time.
             terminal_renderer::Resize(terminal.view, terminal.view.columns, terminal.view.rows);
             break;
@@ -144,6 +155,24 @@ void Close(const ScreenModel& model) {
     terminal.open = false;
     Flush();
     modesToRestore = 0;
+}
+
+void Suspend(const ScreenModel& model) {
+    if (!terminal.open || terminal.gone) return;
+    NoteResize();
+    terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
+    terminal_renderer::AppendClose(terminal.view, model, terminal.out);
+    Flush();
+    modesToRestore = 0;
+}
+
+void Resume() {
+    if (!terminal.open || terminal.gone) return;
+    signals::TakeResize();  // the size is read now in any case
+    int columns = 0, rows = 0;
+    ReadSize(columns, rows);
+    terminal_renderer::Resize(terminal.view, columns, rows);
+    modesToRestore = 1;
 }
 
 }  // namespace console::display

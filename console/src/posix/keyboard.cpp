@@ -4,35 +4,30 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
+#include <optional>
 #include <span>
 
-#include "console_core.h"
 #include "decoded_keys.h"
+#include "posix/job_control.h"
+#include "process.h"
 #include "restore_stack.h"
-#include "posix/signal_safe_wait.h"
 
 namespace console::keyboard {
 namespace {
 
-// How long a lone Esc waits for the rest of an escape sequence. A terminal sends a
-// sequence in one write, so the rest comes at once; a person never types that fast.
-// Short enough that Esc does not feel slow.
-constexpr int kEscapeWaitMs = 30;
-
-enum class Source { None, Stream, Headless };
-
 struct KeyboardState {
-    Source source = Source::None;
+    bool readsKeys = false;
     bool interactive = false;
     DecodedKeys stream;
-    HeadlessBursts headless;
 };
 
 KeyboardState state;
 
-// The input terminal's mode before the program made it raw, for the undo step.
+// The input terminal's mode before the program made it raw, for the undo step, and
+// the raw mode, for when the program continues after a stop.
 termios savedMode{};
+termios rawMode{};
+bool inputMadeRaw = false;
 
 void RestoreMode() { tcsetattr(STDIN_FILENO, TCSANOW, &savedMode); }
 
@@ -57,43 +52,21 @@ void MakeInputRaw() {
     raw.c_cc[VTIME] = 0;      // and has no timer of its own
     // Output processing (OPOST) stays as it was. TCSANOW keeps keys typed ahead.
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+    rawMode = raw;
+    inputMadeRaw = true;
     restore_stack::Push(RestoreMode);
 }
 
-// Ctrl-Break and a termination are acted on before a wait starts, and as soon as
-// one interrupts it.
-void CheckSignals() {
-    core::CheckTermination();
-    core::CheckBreak();
-}
-
-// Waits until stdin has bytes, the short wait runs out (returns false) or the
-// input ends. Signals take effect here: a termination or Ctrl-Break ends the
-// program, a resize repaints.
-bool WaitForBytes(bool briefly) {
-    for (;;) {
-        core::PresentNow();
-        // A signal that arrives just before the wait must not leave the program
-        // waiting for a key that may never come.
-        timespec escapeWait{0, kEscapeWaitMs * 1'000'000L};
-        int n = process::WaitUnlessSignalled(STDIN_FILENO, briefly ? &escapeWait : nullptr,
-                                             CheckSignals);
-        if (n > 0) return true;
-        if (n == 0) return false;
-        if (errno != EINTR && errno != EAGAIN) return true;  // let read() report the failure
-        CheckSignals();
-    }
-}
-
 // What stdin has, up to a chunk, so that pasted text is taken in one go and
-// decoded key by key.
+// decoded key by key. Signals take effect at the wait: a termination or Ctrl-Break
+// ends the program, a resize repaints, job control stops or continues it.
 Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
-    if (!WaitForBytes(waiting)) return {Arrival::Kind::WaitRanOut};
+    const std::optional<unsigned> limit = waiting ? std::optional<unsigned>(kEscapeWaitMs) : std::nullopt;
+    if (process::WaitFor(true, limit) == process::Waited::TimeUp) return {Arrival::Kind::WaitRanOut};
     ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n > 0) return {Arrival::Kind::Bytes, static_cast<int>(n)};
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
-        // Interrupted, or stdin is non-blocking: let pending signals act, then wait again.
-        CheckSignals();
+        // Interrupted, or stdin is non-blocking: the next wait lets pending signals act.
         return {Arrival::Kind::Bytes, 0};
     }
     // The end of a pipe or file, or a terminal that went away (EIO).
@@ -105,27 +78,21 @@ Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
 void Open(bool readsKeys) {
     state = KeyboardState{};
     if (!readsKeys) return;
-    state.source = Source::Stream;
+    state.readsKeys = true;
     state.interactive = isatty(STDIN_FILENO) == 1;
     if (state.interactive) MakeInputRaw();
 }
 
 bool Interactive() { return state.interactive; }
 
-int NextKey() {
-    switch (state.source) {
-        case Source::Stream: return state.stream.NextKey(ReadStdin);
-        case Source::Headless: return state.headless.NextKey();
-        case Source::None: break;
-    }
-    return kEndOfInput;
+int ReadKey() { return state.readsKeys ? state.stream.NextKey(ReadStdin) : kEndOfInput; }
+
+void GiveBackInputModes() {
+    if (inputMadeRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
 }
 
-void StartHeadless() {
-    state = KeyboardState{};
-    state.source = Source::Headless;
+void TakeInputModesAgain() {
+    if (inputMadeRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
 }
-
-void AddHeadlessBurst(std::string_view bytes) { state.headless.Add(bytes); }
 
 }  // namespace console::keyboard

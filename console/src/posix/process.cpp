@@ -1,17 +1,60 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <initializer_list>
 
+#include "console_core.h"
+#include "posix/job_control.h"
+#include "posix/output_without_waiting.h"
+#include "posix/signal_points.h"
 #include "process.h"
-#include "posix/signal_safe_wait.h"
 
 namespace console::process {
+namespace {
+
+constexpr long kNanosPerSecond = 1'000'000'000L;
+
+timespec Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+timespec After(timespec from, unsigned ms) {
+    from.tv_sec += ms / 1000;
+    from.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
+    if (from.tv_nsec >= kNanosPerSecond) {
+        from.tv_sec += 1;
+        from.tv_nsec -= kNanosPerSecond;
+    }
+    return from;
+}
+
+// What is left until `deadline`; false once it has passed.
+bool Left(const timespec& deadline, timespec& left) {
+    const timespec now = Now();
+    left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+        left.tv_sec -= 1;
+        left.tv_nsec += kNanosPerSecond;
+    }
+    return left.tv_sec >= 0;
+}
+
+// Pending signals take effect; each may end the program, stop it or repaint.
+void Act(bool forKeys) {
+    core::CheckTermination();
+    core::CheckJobControl();
+    if (forKeys) core::CheckBreak();
+    core::PresentNow();
+}
+
+}  // namespace
 
 void OpenMissingStandardStreams() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -23,51 +66,77 @@ void OpenMissingStandardStreams() {
 
 void WriteStandardOutput(std::string_view bytes) {
     while (!bytes.empty()) {
+        if (!signals::EnterBlockingWrite()) {
+            WriteWithoutWaiting(bytes);
+            return;
+        }
         ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        signals::LeaveBlockingWrite();
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // the reader is gone; nothing more can be shown
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
-void SleepFor(unsigned ms, void (*check)()) {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1'000'000L;
-    if (deadline.tv_nsec >= 1'000'000'000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1'000'000'000L;
-    }
-    for (;;) {
-        // An absolute deadline keeps the full wait however often a signal interrupts it.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-        if (left.tv_nsec < 0) {
-            left.tv_sec -= 1;
-            left.tv_nsec += 1'000'000'000L;
+std::size_t WriteWithoutWaiting(std::string_view bytes) {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags < 0) return 0;
+    // The descriptor is shared with whoever started us: non-blocking only for
+    // these writes.
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    std::size_t written = 0;
+    bool discarded = false;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && !discarded && ::isatty(STDOUT_FILENO)) {
+            // Held so that a background program is not stopped for discarding.
+            sigset_t ttou, previous;
+            sigemptyset(&ttou);
+            sigaddset(&ttou, SIGTTOU);
+            sigprocmask(SIG_BLOCK, &ttou, &previous);
+            ::tcflush(STDOUT_FILENO, TCOFLUSH);
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            discarded = true;
+        } else {
+            break;  // output suspended, or nobody reading: the rest is lost
         }
-        if (left.tv_sec < 0) return;
-        WaitUnlessSignalled(-1, &left, check);
+    }
+    if ((flags & O_NONBLOCK) == 0) ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+    return written;
+}
+
+Waited WaitFor(bool forKeys, std::optional<unsigned> ms) {
+    const timespec deadline = After(Now(), ms.value_or(0));
+    for (;;) {
+        Act(forKeys);
+        timespec left{};
+        if (ms && !Left(deadline, left)) return Waited::TimeUp;
+        // Held while the flags are looked at and let in only by ppoll: one that
+        // arrives now is delivered as the wait begins and ends it with EINTR.
+        sigset_t previous;
+        sigprocmask(SIG_BLOCK, &signals::Answered(), &previous);
+        int n = -1;
+        int error = EINTR;
+        if (!signals::Pending(forKeys)) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            n = ppoll(&input, forKeys ? 1 : 0, ms ? &left : nullptr, &previous);
+            error = errno;
+        }
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (n > 0) return Waited::Input;
+        if (n == 0) {
+            if (forKeys) return Waited::TimeUp;
+            continue;  // the deadline decides, on the monotonic clock
+        }
+        if (error != EINTR && error != EAGAIN) return Waited::Input;  // for the read to report
     }
 }
 
-int WaitUnlessSignalled(int fd, const timespec* limit, void (*check)()) {
-    sigset_t held, previous;
-    sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) sigaddset(&held, sig);
-    sigprocmask(SIG_BLOCK, &held, &previous);
-    check();
-    pollfd input{fd, POLLIN, 0};
-    // ppoll lets the held signals in only while it waits: one that came before is
-    // delivered at once and ends the wait with EINTR.
-    int n = ppoll(&input, fd < 0 ? 0 : 1, limit, &previous);
-    int error = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return n;
-}
+void SleepFor(unsigned ms) { WaitFor(false, ms); }
 
 void DieBySignal(int sig) {
     std::signal(sig, SIG_DFL);

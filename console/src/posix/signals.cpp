@@ -1,8 +1,14 @@
 #include "signals.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
+#include "posix/output_without_waiting.h"
+#include "posix/signal_points.h"
+#include "process.h"
 #include "restore_stack.h"
 
 namespace console::signals {
@@ -11,10 +17,63 @@ namespace {
 volatile std::sig_atomic_t breakPending = 0;
 volatile std::sig_atomic_t terminationPending = 0;
 volatile std::sig_atomic_t resizePending = 0;
+volatile std::sig_atomic_t stopPending = 0;
+volatile std::sig_atomic_t continuedPending = 0;
+volatile std::sig_atomic_t inBlockingWrite = 0;
 
-void OnBreak(int) { breakPending = 1; }
-void OnTermination(int sig) { terminationPending = sig; }
+sigset_t answered;
+
+// Every signal whose default action ends the process and that nothing but a kill
+// sends: each ends the program the way SIGTERM does, by its own death after the
+// terminal is given back.
+constexpr int kTerminations[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#elif defined(SIGPOLL)
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+
+// Signals that the failing instruction or system call itself raises (SIGSYS,
+// SIGTRAP too): the main path cannot go on to a wait point.
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The main path is stuck in a write: end here, as it would have.
+void EndFromHandler(int sig) {
+    restore_stack::RunAll();
+    if (sig == SIGINT) {
+        process::WriteWithoutWaiting("^C\r\n");
+        ::_exit(255);
+    }
+    process::DieBySignal(sig);
+}
+
+void OnBreak(int) {
+    breakPending = 1;
+    if (inBlockingWrite) EndFromHandler(SIGINT);
+}
+
+void OnTermination(int sig) {
+    terminationPending = sig;
+    if (inBlockingWrite) EndFromHandler(sig);
+}
+
 void OnResize(int) { resizePending = 1; }
+void OnStop(int) { stopPending = 1; }
+void OnContinue(int) { continuedPending = 1; }
 
 // A crash cannot wait for the main path: give the terminal back here, then die
 // by the same signal so the parent sees what happened.
@@ -32,23 +91,33 @@ void Handle(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+void HandleAndAnswer(int sig, void (*handler)(int)) {
+    Handle(sig, handler);
+    sigaddset(&answered, sig);
+}
+
 }  // namespace
 
 void Install() {
-    Handle(SIGINT, OnBreak);
-    for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) Handle(sig, OnTermination);
-    Handle(SIGWINCH, OnResize);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Handle(sig, OnCrash);
+    sigemptyset(&answered);
+    HandleAndAnswer(SIGINT, OnBreak);
+    for (int sig : kTerminations) HandleAndAnswer(sig, OnTermination);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) HandleAndAnswer(sig, OnTermination);
+#endif
+    HandleAndAnswer(SIGWINCH, OnResize);
+    HandleAndAnswer(SIGTSTP, OnStop);
+    HandleAndAnswer(SIGCONT, OnContinue);
+    for (int sig : kCrashes) Handle(sig, OnCrash);
     // A terminal that went away must end the program through EIO, not kill it
     // before the terminal modes come back.
     Handle(SIGPIPE, SIG_IGN);
+    // A file grown past the size limit fails its write with EFBIG, which the
+    // program reports, instead of dying half-written.
+    Handle(SIGXFSZ, SIG_IGN);
 }
 
-bool TakeBreak() {
-    if (!breakPending) return false;
-    breakPending = 0;
-    return true;
-}
+bool BreakPending() { return breakPending != 0; }
 
 int PendingTermination() { return terminationPending; }
 
@@ -56,6 +125,39 @@ bool TakeResize() {
     if (!resizePending) return false;
     resizePending = 0;
     return true;
+}
+
+bool TakeStop() {
+    if (!stopPending) return false;
+    stopPending = 0;
+    return true;
+}
+
+bool TakeContinued() {
+    if (!continuedPending) return false;
+    continuedPending = 0;
+    return true;
+}
+
+const sigset_t& Answered() { return answered; }
+
+bool Pending(bool breakToo) {
+    return terminationPending != 0 || resizePending != 0 || stopPending != 0 || continuedPending != 0 ||
+           (breakToo && breakPending != 0);
+}
+
+bool EnterBlockingWrite() {
+    inBlockingWrite = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // One that came before the flag was set found nobody stuck; it is seen here.
+    if (terminationPending == 0 && breakPending == 0) return true;
+    inBlockingWrite = 0;
+    return false;
+}
+
+void LeaveBlockingWrite() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    inBlockingWrite = 0;
 }
 
 }  // namespace console::signals

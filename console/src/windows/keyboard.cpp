@@ -1,5 +1,5 @@
-// Where keys come from on Windows: console input events, a pipe or file read
-// through the key decoder, or the bursts a headless test queues.
+// Where keys come from on Windows: console input events, or a pipe or file read
+// through the key decoder.
 //
 // Console keys come as key events that already carry their character, so they need
 // no decoder: the character becomes its code page 437 byte, and keys without one
@@ -15,6 +15,7 @@
 #include "console_core.h"
 #include "decoded_keys.h"
 #include "keyboard.h"
+#include "process.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "windows/wake_event.h"
@@ -22,11 +23,10 @@
 namespace console::keyboard {
 namespace {
 
-// How long a lone Esc in piped input waits for the rest of an escape sequence.
-constexpr ULONGLONG kEscapeWaitMs = 30;
-constexpr DWORD kPipePollMs = 5;
+// How often piped input is asked whether bytes came, while a lone Esc waits.
+constexpr unsigned kPipePollMs = 5;
 
-enum class Source { None, Console, Stream, Headless };
+enum class Source { None, Console, Stream };
 
 struct KeyboardState {
     Source source = Source::None;
@@ -40,7 +40,6 @@ struct KeyboardState {
     int repeatKey = 0, repeatsLeft = 0;
 
     DecodedKeys stream;
-    HeadlessBursts headless;
 };
 
 KeyboardState state;
@@ -91,26 +90,6 @@ int KeyOf(const INPUT_RECORD& record) {
     return KeyOfCharacter(c);
 }
 
-// A Ctrl-C or Ctrl-Break and a termination take effect before a wait or read, and
-// as soon as one interrupts it.
-void CheckSignals() {
-    core::CheckTermination();
-    core::CheckBreak();
-}
-
-// Waits for console input; a control event that arrives meanwhile takes effect here.
-bool WaitForEvents() {
-    for (;;) {
-        core::PresentNow();
-        HANDLE handles[2] = {state.input, signals::WakeEvent()};
-        DWORD count = handles[1] != nullptr ? 2 : 1;
-        DWORD woke = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0) return true;
-        if (woke != WAIT_OBJECT_0 + 1) return false;
-        CheckSignals();
-    }
-}
-
 int NextConsoleKey() {
     for (;;) {
         if (state.repeatsLeft > 0) {
@@ -126,7 +105,9 @@ int NextConsoleKey() {
             return key;
         }
         DWORD got = 0;
-        if (!WaitForEvents() || !ReadConsoleInputW(state.input, state.events.data(),
+        // A control event that arrives meanwhile takes effect at the wait.
+        process::WaitFor(true, std::nullopt);
+        if (!ReadConsoleInputW(state.input, state.events.data(),
                                                    static_cast<DWORD>(state.events.size()), &got)) {
             return kEndOfInput;  // the console went away
         }
@@ -146,19 +127,20 @@ bool BytesWithinEscapeWait() {
             return true;  // ReadFile tells
         if (available > 0) return true;
         if (GetTickCount64() >= until) return false;
-        Sleep(kPipePollMs);
+        process::WaitFor(false, kPipePollMs);
     }
 }
 
 // What the stream has, up to a chunk. A control event cancels a blocking read of
 // a pipe; one noted before the read began is acted on instead of it.
 Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
-    core::PresentNow();
     if (waiting && !BytesWithinEscapeWait()) return {Arrival::Kind::WaitRanOut};
-    CheckSignals();
+    // The read is the wait: the wait point only lets signals act and shows the drawing.
+    process::WaitFor(false, 0);
+    core::CheckBreak();
 
     if (state.pipe) signals::BlockingReadBegins();
-    const bool breakFirst = state.pipe && signals::TakeBreak();
+    const bool breakFirst = state.pipe && signals::BreakPending();
     const bool endFirst = state.pipe && signals::PendingTermination() != 0;
     DWORD got = 0, error = 0;
     BOOL read = FALSE;
@@ -170,8 +152,7 @@ Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
     if (breakFirst) core::Break();
     if (read && got > 0) return {Arrival::Kind::Bytes, static_cast<int>(got)};
     if (endFirst || error == ERROR_OPERATION_ABORTED) {
-        CheckSignals();
-        return {Arrival::Kind::Bytes, 0};
+        return {Arrival::Kind::Bytes, 0};  // the next wait point acts on it
     }
     return {Arrival::Kind::Ended};  // the end of the pipe or file, or a broken pipe
 }
@@ -193,21 +174,13 @@ void Open(bool readsKeys) {
 
 bool Interactive() { return state.source == Source::Console; }
 
-int NextKey() {
+int ReadKey() {
     switch (state.source) {
         case Source::Console: return NextConsoleKey();
         case Source::Stream: return state.stream.NextKey(ReadStream);
-        case Source::Headless: return state.headless.NextKey();
         case Source::None: break;
     }
     return kEndOfInput;
 }
-
-void StartHeadless() {
-    state = KeyboardState{};
-    state.source = Source::Headless;
-}
-
-void AddHeadlessBurst(std::string_view bytes) { state.headless.Add(bytes); }
 
 }  // namespace console::keyboard

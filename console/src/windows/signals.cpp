@@ -78,7 +78,7 @@ void Install() {
     std::signal(SIGABRT, OnAbort);
 }
 
-bool TakeBreak() { return InterlockedExchange(&breakPending, 0) != 0; }
+bool BreakPending() { return breakPending != 0; }
 
 int PendingTermination() { return static_cast<int>(terminationPending); }
 

@@ -1,0 +1,49 @@
+#include "posix/job_control.h"
+
+#include <csignal>
+
+#include "console_core.h"
+#include "posix/signal_points.h"
+#include "speaker.h"
+
+namespace console::core {
+namespace {
+
+void Continue() {
+    keyboard::TakeInputModesAgain();
+    if (Terminal()) display::Resume();
+}
+
+// Stops the process as SIGTSTP's default action would; returns once it is
+// continued. A process whose group has no shell to continue it is not stopped
+// by the kernel, and goes on at once.
+void StopHere() {
+    struct sigaction ours {}, stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    sigset_t tstp, previous;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, &previous);
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+}
+
+}  // namespace
+
+void CheckJobControl() {
+    if (signals::TakeStop()) {
+        speaker::Silence();
+        if (Terminal()) display::Suspend(Model());
+        else PresentNow();
+        keyboard::GiveBackInputModes();
+        StopHere();
+        signals::TakeContinued();  // the SIGCONT that ended the stop: continued below
+        Continue();
+    }
+    if (signals::TakeContinued()) Continue();
+}
+
+}  // namespace console::core

@@ -1,0 +1,66 @@
+#include "process_state.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace test_support {
+namespace {
+
+// What a file of /proc/<pid>/ holds, or "" for a process that has gone. Any
+// process may end while /proc is read, and reading the file of one that has been
+// reaped since it was opened fails (ESRCH).
+std::string ProcFile(const std::string& pid, const char* name) {
+    const std::string path = "/proc/" + pid + "/" + name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[4096];  // the kernel writes these files whole in one read
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// "pid (name) state ppid ...": the name may hold blanks and parentheses.
+bool StateAndParent(const std::string& stat, char& state, int& ppid) {
+    const std::size_t close = stat.rfind(')');
+    return close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2;
+}
+
+}  // namespace
+
+std::optional<pid_t> ChildOf(pid_t parent) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (proc == nullptr) return std::nullopt;
+    std::optional<pid_t> child;
+    while (dirent* entry = ::readdir(proc.get())) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0') continue;
+        char state = 0;
+        int ppid = 0;
+        if (StateAndParent(ProcFile(entry->d_name, "stat"), state, ppid) && ppid == parent) {
+            child = static_cast<pid_t>(pid);
+        }
+    }
+    return child;
+}
+
+char ProcessState(pid_t pid) {
+    char state = 0;
+    int ppid = 0;
+    return StateAndParent(ProcFile(std::to_string(pid), "stat"), state, ppid) ? state : 0;
+}
+
+bool BlockedInWrite(pid_t pid) {
+    // The first field is the number of the system call the process sleeps in.
+    const std::string call = ProcFile(std::to_string(pid), "syscall");
+    return ProcessState(pid) == 'S' && call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
+}
+
+}  // namespace test_support

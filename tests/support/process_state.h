@@ -1,0 +1,21 @@
+// What /proc tells about a process the tests started: its child, whether it is
+// stopped, and whether it sits in a write that does not return.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace test_support {
+
+// The one child of `parent` (the program a shell started), if it has one.
+std::optional<pid_t> ChildOf(pid_t parent);
+
+// The process's state letter ('R', 'S', 'T' for stopped, 'Z' ...), or 0 once it is gone.
+char ProcessState(pid_t pid);
+
+// Whether the process sleeps inside a write(2): a terminal that takes no more
+// output holds it there.
+bool BlockedInWrite(pid_t pid);
+
+}  // namespace test_support
