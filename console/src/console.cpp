@@ -141,10 +141,10 @@ void EndProgram(int status) {
     std::exit(status);
 }
 
-bool TerminationPending() { return !core::Headless() && signals::PendingTermination() != 0; }
-
-void EndIfTerminated() {
-    if (!core::Headless()) core::CheckTermination();
+void EndIfSignalled() {
+    if (core::Headless()) return;
+    core::CheckTermination();
+    core::CheckBreak();
 }
 
 namespace headless {

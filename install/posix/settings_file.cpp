@@ -29,6 +29,7 @@
 #include "settings_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -44,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "file_descriptor.h"
 #include "io_failure.h"
 #include "settings_content.h"
@@ -203,9 +205,27 @@ IoOutcome FollowLinks(std::string& path) {
     return FailedWith(ELOOP, IoStep::FollowLink);
 }
 
+// A FIFO or device may take its bytes slowly or never. Waits until it takes more,
+// with every signal held until the wait begins, so that a termination or Ctrl-Break
+// that arrives meanwhile ends the program instead of leaving it blocked for good.
+// Returns 0, or the errno of a failed wait.
+int WaitUntilWritable(int fd) {
+    sigset_t all, previous;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &previous);
+    console::EndIfSignalled();
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::ppoll(&out, 1, nullptr, &previous);
+    const int error = errno;
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (ready < 0 && error != EINTR) return error;
+    console::EndIfSignalled();
+    return 0;
+}
+
 // Writes `content` whole: from offset 0 where `atStart` (a regular file), else as a
-// stream (a FIFO or device). A write that takes nothing counts as a full disk. On a
-// failure the outcome names the line the writing stopped in.
+// stream (a FIFO or device, opened non-blocking). A write that takes nothing counts
+// as a full disk. On a failure the outcome names the line the writing stopped in.
 IoOutcome WriteContent(int fd, std::string_view content, bool atStart) {
     std::size_t done = 0;
     while (done < content.size()) {
@@ -213,6 +233,10 @@ IoOutcome WriteContent(int fd, std::string_view content, bool atStart) {
         const std::size_t count = content.size() - done;
         ssize_t written = atStart ? ::pwrite(fd, from, count, static_cast<off_t>(done)) : ::write(fd, from, count);
         if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && !atStart && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (int error = WaitUntilWritable(fd)) return FailedWith(error, IoStep::Write, LineAtOffset(content, done));
+            continue;
+        }
         if (written <= 0) {
             return FailedWith(written < 0 ? errno : ENOSPC, IoStep::Write, LineAtOffset(content, done));
         }
@@ -249,11 +273,12 @@ IoOutcome WriteInPlace(std::string_view content, FileDescriptor file) {
     }
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) return FailedWith(errno, IoStep::Open);
-    int flags = ::fcntl(file.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return FailedWith(errno, IoStep::Open);
-
-    // A FIFO or a device has no start to write over and no length to cut.
+    // A FIFO or a device has no start to write over and no length to cut. It is
+    // written without blocking, so that its writes wait where signals are heard.
     const bool regular = S_ISREG(status.st_mode);
+    int flags = ::fcntl(file.Get(), F_GETFL);
+    flags = regular ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags) != 0) return FailedWith(errno, IoStep::Open);
     if (IoOutcome written = WriteContent(file.Get(), content, regular); written.code != 0) return written;
     if (regular && ::ftruncate(file.Get(), static_cast<off_t>(content.size())) != 0) {
         return FailedWith(errno, IoStep::Write, LineAtOffset(content, content.size()));

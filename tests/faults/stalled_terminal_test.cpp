@@ -2,7 +2,12 @@
 // pty nobody reads) holds a program in its write; a signal that ends the program
 // still ends it, at once, with the terminal's line modes given back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <optional>
@@ -107,6 +112,72 @@ TEST(StalledTerminal, ASignalThatEndsTheProgramEndsItWhileItsWriteIsBlocked) {
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_EQ(*status, c.status);
         EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
+    }
+}
+
+// A FIFO named TALVN.CFG whose reader takes nothing holds the installer in its
+// write of the settings; a signal that ends the program still ends it.
+TEST(StalledSettingsFile, ASignalThatEndsTheProgramEndsItWhileAFifoTakesNothing) {
+    const struct {
+        int signal;
+        int status;  // 128 + signal number, or 255 for a Ctrl-Break
+    } cases[] = {{SIGTERM, 128 + SIGTERM}, {SIGHUP, 128 + SIGHUP}, {SIGINT, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        TemporaryDirectory directory;
+        const std::string fifo = (directory.Path() / "TALVN.CFG").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        // A reader that never reads, and the pipe filled up to the last byte.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_GE(filler, 0);
+        const std::string block(4096, 'x');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        while (::write(filler, "x", 1) > 0) {
+        }
+        int answers[2];
+        ASSERT_EQ(::pipe(answers), 0);
+        const std::string keys(installer_runs::kExampleAnswers);
+        ASSERT_EQ(::write(answers[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        ::close(answers[1]);
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::dup2(answers[0], STDIN_FILENO);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            if (::chdir(directory.Path().c_str()) != 0) ::_exit(126);
+            ::execl(INSTALL_PROGRAM, INSTALL_PROGRAM, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(answers[0]);
+        bool waiting = false;
+        for (auto until = std::chrono::steady_clock::now() + kPatience;
+             !waiting && std::chrono::steady_clock::now() < until;) {
+            waiting = test_support::BlockedInCall(pid, SYS_ppoll) || test_support::BlockedInWrite(pid);
+            if (!waiting) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(waiting) << "the installer never waited for the FIFO";
+
+        ASSERT_EQ(::kill(pid, c.signal), 0);
+        int status = -1;
+        bool ended = false;
+        for (auto until = std::chrono::steady_clock::now() + kEndsWithin;
+             !ended && std::chrono::steady_clock::now() < until;) {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(10ms);
+        }
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ::close(reader);
+        ::close(filler);
+        ASSERT_TRUE(ended) << "the installer did not end";
+        EXPECT_EQ(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status), c.status);
     }
 }
 

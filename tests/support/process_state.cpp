@@ -57,10 +57,12 @@ char ProcessState(pid_t pid) {
     return StateAndParent(ProcFile(std::to_string(pid), "stat"), state, ppid) ? state : 0;
 }
 
-bool BlockedInWrite(pid_t pid) {
+bool BlockedInCall(pid_t pid, long call) {
     // The first field is the number of the system call the process sleeps in.
-    const std::string call = ProcFile(std::to_string(pid), "syscall");
-    return ProcessState(pid) == 'S' && call.rfind(std::to_string(SYS_write) + " ", 0) == 0;
+    const std::string now = ProcFile(std::to_string(pid), "syscall");
+    return ProcessState(pid) == 'S' && now.rfind(std::to_string(call) + " ", 0) == 0;
 }
+
+bool BlockedInWrite(pid_t pid) { return BlockedInCall(pid, SYS_write); }
 
 }  // namespace test_support

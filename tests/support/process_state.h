@@ -18,4 +18,7 @@ char ProcessState(pid_t pid);
 // output holds it there.
 bool BlockedInWrite(pid_t pid);
 
+// Whether the process sleeps inside the system call numbered `call` (SYS_...).
+bool BlockedInCall(pid_t pid, long call);
+
 }  // namespace test_support

@@ -29,12 +29,10 @@ void StartConsole(Keyboard keyboard);
 [[noreturn]] void EndProgram(int status);
 
 // For a step that waits outside the console and may wait for good (a write to a
-// FIFO whose reader stalls): whether a signal that ends the program (SIGTERM,
-// SIGHUP, SIGQUIT ...) has arrived, and, once the step has undone what it must,
-// the end of the program by that signal, terminal restored. EndIfTerminated
-// returns where none has arrived.
-bool TerminationPending();
-void EndIfTerminated();
+// FIFO whose reader stalls): a pending signal that ends the program (SIGTERM,
+// SIGHUP, SIGQUIT ...) or a Ctrl-Break ends it now, as it would at a key read.
+// Returns where neither has arrived. Call it once the step has undone what it must.
+void EndIfSignalled();
 
 // --- Screen -----------------------------------------------------------------
 // Colors and counts are small values; coordinates are 1-based, column 1-80, row 1-25.
