@@ -28,14 +28,6 @@ constexpr int Foreground(int attribute) { return attribute & 0x0F; }
 constexpr int Background(int attribute) { return (attribute >> 4) & 0x07; }
 constexpr bool Blink(int attribute) { return (attribute & 0x80) != 0; }
 
-bool BlankGlyph(std::uint8_t character) { return Cp437Glyph(character) == U' '; }
-
-// Cells that look the same compare equal: every blank glyph is stored as 0x20.
-Cell Shown(Cell cell) {
-    if (BlankGlyph(cell.character)) cell.character = 0x20;
-    return cell;
-}
-
 void AppendNumber(std::string& out, int n) {
     char digits[12];
     auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
@@ -200,17 +192,11 @@ void SetCursorShown(TerminalView& view, bool shown, std::string& out) {
 void AppendChanges(TerminalView& view, const ScreenModel& model, std::string& out) {
     int columns = VisibleColumns(view);
     int rows = VisibleRows(view);
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            int index = y * kColumns + x;
-            Cell want = Shown(model.cells[index]);
-            if (want == view.front[index]) continue;
-            MoveTo(view, x, y, out);
-            SetPen(view, want.attribute, out);
-            view.front[index] = want;
-            AppendGlyph(view, x, y, out);
-        }
-    }
+    TakeChanges(view.front, model, columns, rows, [&](int x, int y) {
+        MoveTo(view, x, y, out);
+        SetPen(view, view.front[y * kColumns + x].attribute, out);
+        AppendGlyph(view, x, y, out);
+    });
     int x = model.cursor % kColumns;
     int y = model.cursor / kColumns;
     bool onTerminal = x < columns && y < rows;
@@ -278,17 +264,7 @@ void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out
 }
 
 void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out) {
-    int columns = VisibleColumns(view);
-    int lowest = -1;  // the lowest visible row holding something other than blanks on black
-    for (int y = VisibleRows(view) - 1; y >= 0 && lowest < 0; --y) {
-        for (int x = 0; x < columns; ++x) {
-            const Cell& cell = model.cells[y * kColumns + x];
-            if (!BlankGlyph(cell.character) || Background(cell.attribute) != 0) {
-                lowest = y;
-                break;
-            }
-        }
-    }
+    int lowest = LowestUsedRow(model, VisibleColumns(view), VisibleRows(view));
     // Default colors first, so that a line the terminal scrolls in is plain.
     out += "\x1b[0m";
     view.pen = -1;

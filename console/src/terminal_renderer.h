@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/screen_model.h"
+#include "front_buffer.h"
 
 namespace console::terminal_renderer {
 
@@ -18,7 +19,7 @@ struct TerminalView {
     bool trueColor = false;  // colors as exact 24-bit VGA values, else SGR 30-37/90-97/40-47
     bool autowrapOff = false;
     bool contentKnown = false;  // false: the next update clears the terminal and repaints
-    std::array<Cell, kCellCount> front{};  // the cells shown, blank glyphs stored as 0x20
+    FrontBuffer front{};     // the cells shown
     int pen = -1;            // the SGR state as an attribute, -1 unknown
     int cursorX = -1;        // 0-based position of the terminal's cursor, -1 unknown
     int cursorY = -1;

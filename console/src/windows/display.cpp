@@ -5,8 +5,9 @@
 // characters go as the Unicode glyphs of code page 437.
 //
 // The screen stands at the top left of the console's window, clipped to it. Only
-// the cells that changed since the console last got them are written: a front
-// buffer holds what it shows, and each run of changed rows goes in one call.
+// the cells that changed since the console last got them are written, as the front
+// buffer shared with the terminal's renderer tells them; each run of changed rows
+// goes in one call.
 #include <windows.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "display.h"
+#include "front_buffer.h"
 
 namespace console::display {
 namespace {
@@ -25,7 +27,7 @@ struct ConsoleScreen {
     WORD ownAttribute = 0x07;  // the console's colors for its own text
     SMALL_RECT window{};       // where the screen was drawn
     bool frontKnown = false;   // false: the next Present clears the window and draws all
-    std::array<Cell, kCellCount> front{};
+    FrontBuffer front{};
     COORD cursor{-1, -1};
 };
 
@@ -59,8 +61,7 @@ void ClearWindow(const SMALL_RECT& window) {
     }
 }
 
-// Writes model rows [top, bottom], columns [left, right] (0-based) and takes them
-// into the front buffer.
+// Writes model rows [top, bottom], columns [left, right] (0-based).
 bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int bottom, int left, int right) {
     std::array<CHAR_INFO, kCellCount> buffer{};
     const int width = right - left + 1, height = bottom - top + 1;
@@ -70,7 +71,6 @@ bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int b
             CHAR_INFO& out = buffer[(y - top) * width + (x - left)];
             out.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.character));
             out.Attributes = cell.attribute;
-            screen.front[y * kColumns + x] = cell;
         }
     }
     SMALL_RECT region{
@@ -81,16 +81,11 @@ bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int b
                                &region) != 0;
 }
 
-// The changed columns of row y, or false when the row is as shown.
-bool ChangedSpan(const ScreenModel& model, int y, int columns, int& left, int& right) {
-    left = -1;
-    for (int x = 0; x < columns; ++x) {
-        if (model.cells[y * kColumns + x] == screen.front[y * kColumns + x]) continue;
-        if (left < 0) left = x;
-        right = x;
-    }
-    return left >= 0;
-}
+// The changed columns of one row, none while left > right.
+struct ChangedSpan {
+    int left = kColumns, right = -1;
+    bool Any() const { return left <= right; }
+};
 
 void PlaceCursor(const Visible& visible, int x, int y) {
     COORD at{static_cast<SHORT>(visible.window.Left + std::min(x, std::max(visible.columns - 1, 0))),
@@ -116,20 +111,25 @@ void Update(const ScreenModel& model) {
             screen.gone = true;
             return;
         }
+        // The console shows all of it now.
+        TakeChanges(screen.front, model, visible.columns, visible.rows, [](int, int) {});
     }
+    std::array<ChangedSpan, kRows> changed{};
+    TakeChanges(screen.front, model, visible.columns, visible.rows, [&](int x, int y) {
+        changed[y].left = std::min(changed[y].left, x);
+        changed[y].right = std::max(changed[y].right, x);
+    });
     // Consecutive changed rows go in one rectangle, as wide as their changes.
     for (int y = 0; y < visible.rows;) {
-        int left = 0, right = 0;
-        if (!ChangedSpan(model, y, visible.columns, left, right)) {
+        if (!changed[y].Any()) {
             ++y;
             continue;
         }
-        int bottom = y, rowLeft = 0, rowRight = 0;
-        while (bottom + 1 < visible.rows &&
-               ChangedSpan(model, bottom + 1, visible.columns, rowLeft, rowRight)) {
+        int bottom = y, left = changed[y].left, right = changed[y].right;
+        while (bottom + 1 < visible.rows && changed[bottom + 1].Any()) {
             ++bottom;
-            left = std::min(left, rowLeft);
-            right = std::max(right, rowRight);
+            left = std::min(left, changed[bottom].left);
+            right = std::max(right, changed[bottom].right);
         }
         if (!WriteCells(visible, model, y, bottom, left, right)) {
             screen.gone = true;
@@ -138,18 +138,6 @@ void Update(const ScreenModel& model) {
         y = bottom + 1;
     }
     PlaceCursor(visible, model.CursorColumn() - 1, model.CursorRow() - 1);
-}
-
-// The lowest row holding something other than blanks on black, or -1.
-int LowestUsedRow(const ScreenModel& model) {
-    for (int y = kRows - 1; y >= 0; --y) {
-        for (int x = 0; x < kColumns; ++x) {
-            const Cell& cell = model.cells[y * kColumns + x];
-            char32_t glyph = Cp437Glyph(cell.character);
-            if (glyph != U' ' || (cell.attribute & 0x70) != 0) return y;
-        }
-    }
-    return -1;
 }
 
 }  // namespace
@@ -186,7 +174,7 @@ void Close(const ScreenModel& model) {
     // The console's own text goes on below the screen's content, in its own colors.
     Visible visible{};
     if (!ReadWindow(visible)) return;
-    int below = LowestUsedRow(model) + 1;
+    int below = LowestUsedRow(model, visible.columns, visible.rows) + 1;
     SetConsoleTextAttribute(screen.out, screen.ownAttribute);
     if (below < visible.rows) {
         SetConsoleCursorPosition(screen.out,

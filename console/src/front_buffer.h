@@ -1,0 +1,45 @@
+// What a display last showed of the screen, and which of the model's cells differ
+// from it: the one diff that every display takes its changes from. Each display
+// says only how to send them (ECMA-48 bytes, console cells). No I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/screen_model.h"
+
+namespace console {
+
+// The cells a display shows, in the model's order, each as ShownCell keeps it.
+using FrontBuffer = std::array<Cell, kCellCount>;
+
+// Whether a character shows as a blank.
+bool BlankGlyph(std::uint8_t character);
+
+// How a front buffer keeps a cell: every blank glyph as 0x20, so that cells that
+// look the same compare equal and are not sent again.
+Cell ShownCell(Cell cell);
+
+// Takes into `front` every cell of the model's first `columns` columns and `rows`
+// rows (what the display can show) that differs from it, in reading order, and
+// calls changed(x, y) (0-based) for each once it is taken.
+template <typename Changed>
+void TakeChanges(FrontBuffer& front, const ScreenModel& model, int columns, int rows, Changed&& changed) {
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            const int index = y * kColumns + x;
+            const Cell shown = ShownCell(model.cells[index]);
+            if (shown == front[index]) continue;
+            front[index] = shown;
+            changed(x, y);
+        }
+    }
+}
+
+// Of the model's first `columns` columns and `rows` rows, the lowest row (0-based)
+// holding something other than blanks on black, or -1: the program's own text ends
+// there, and what runs after it goes on the line below. Only what the display can
+// show counts; a cell beyond it holds nothing for the person looking.
+int LowestUsedRow(const ScreenModel& model, int columns, int rows);
+
+}  // namespace console
