@@ -13,16 +13,21 @@
 #include <span>
 
 #include "console/headless.h"
+#include "console/screen_model.h"
 #include "screen_image.h"
 
-// The link wraps console::PutCell, so every store the decoder makes passes through
-// here: one outside the screen is caught even though the screen model would
-// quietly drop it.
-extern "C" void __real__ZN7console7PutCellEhhNS_4CellE(std::uint8_t x, std::uint8_t y, console::Cell cell);
-extern "C" void __wrap__ZN7console7PutCellEhhNS_4CellE(std::uint8_t x, std::uint8_t y, console::Cell cell) {
+namespace {
+
+console::ScreenModel drawn;
+
+// Every store the decoder makes comes here: one outside the screen is caught even
+// though the screen model would quietly drop it.
+void StoreOnScreen(std::uint8_t x, std::uint8_t y, console::Cell cell) {
     if (x < 1 || x > console::kColumns || y < 1 || y > console::kRows) std::abort();
-    __real__ZN7console7PutCellEhhNS_4CellE(x, y, cell);
+    console::ModelPutCell(drawn, x, y, cell);
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
@@ -35,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(image.get(), data + 4, length);
 
     console::headless::Start();
+    drawn = console::ScreenModel{};
     installer::DecodeScreenImage(std::span(image.get(), length), column, row,
-                                 static_cast<std::uint16_t>(wanted));
+                                 static_cast<std::uint16_t>(wanted), StoreOnScreen);
 
-    // The decoder stores cells and nothing else.
-    const console::ScreenModel& screen = console::headless::Screen();
-    if (screen.cursor != 0 || screen.attribute != 0x07) std::abort();
+    // The decoder stores cells into the sink it is given and does nothing else: the
+    // console's screen stays untouched, and so do the sink's cursor and colors.
+    if (!(console::headless::Screen() == console::ScreenModel{})) std::abort();
+    if (drawn.cursor != 0 || drawn.attribute != 0x07) std::abort();
     return 0;
 }

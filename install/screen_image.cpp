@@ -1,10 +1,9 @@
 // The screen image decoder: one forward pass over the coded bytes, each code taking
-// effect at once, every cell stored with PutCell.
+// effect at once, every cell stored through the sink the caller gives.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.h"
 #include "screen_image.h"
 
 namespace installer {
@@ -13,7 +12,7 @@ namespace installer {
 // next-line codes or 256-cell runs stays far below 2^31, and a start in row 0 gives
 // indexes below 0, which are not stored, instead of wrapping round to the bottom.
 void DecodeScreenImage(std::span<const std::uint8_t> image, std::uint8_t x, std::uint8_t y,
-                       std::uint16_t count) {
+                       std::uint16_t count, CellSink sink) {
     // Callers hand over at least `count` bytes; a shorter span is a second limit all
     // the same, so that nothing past the image is ever read.
     const std::size_t end = std::min<std::size_t>(count, image.size());
@@ -25,9 +24,8 @@ void DecodeScreenImage(std::span<const std::uint8_t> image, std::uint8_t x, std:
     // stored, so that the codes after them still land where they always would.
     const auto store = [&](std::uint8_t character) {
         if (position >= 0 && position < console::kCellCount) {
-            console::PutCell(static_cast<std::uint8_t>(position % console::kColumns + 1),
-                             static_cast<std::uint8_t>(position / console::kColumns + 1),
-                             console::Cell{character, attribute});
+            sink(static_cast<std::uint8_t>(position % console::kColumns + 1),
+                 static_cast<std::uint8_t>(position / console::kColumns + 1), console::Cell{character, attribute});
         }
         ++position;
     };

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/headless.h"
@@ -147,6 +148,23 @@ TEST(DecodeScreenImage, StaysInsideAnExactlySizedBuffer) {
                                      static_cast<std::uint16_t>(image.size()));
         EXPECT_EQ(console::headless::Screen().At(1, 1), (console::Cell{'A', 0x00}));
     }
+}
+
+// A caller's own sink gets every cell, and the console's screen none: the decoder
+// draws nowhere but where it is told.
+std::vector<std::pair<int, console::Cell>> sunk;
+void Sink(std::uint8_t x, std::uint8_t y, console::Cell cell) { sunk.emplace_back(screen_test::Index(x, y), cell); }
+
+TEST(DecodeScreenImage, DrawsIntoTheSinkItIsGiven) {
+    StartOnFilledScreen();
+    const screen_test::Cells before = console::headless::Screen().cells;
+    sunk.clear();
+    const Bytes image{0x0E, 0x1E, 'A', 0x18, 0x19, 0x01};
+    installer::DecodeScreenImage(image, 80, 24, static_cast<std::uint16_t>(image.size()), Sink);
+    EXPECT_EQ(screen_test::Differences(console::headless::Screen().cells, before), "");
+    const std::vector<std::pair<int, console::Cell>> want{{screen_test::Index(80, 24), {'A', 0x0E}},
+                                                          {screen_test::Index(80, 25), {0x20, 0x0E}}};
+    EXPECT_EQ(sunk, want) << "the run's second blank is off the screen";
 }
 
 }  // namespace
