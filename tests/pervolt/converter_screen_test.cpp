@@ -22,7 +22,7 @@ namespace {
 using console::Attribute;
 using console::ScreenModel;
 using console::headless::SpeakerEvent;
-using pervolt_test::FileTree;
+using test_support::FileTree;
 using test_support::kNewsFileName;
 
 // The current directory moved to `path` for the life of the object.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "outcomes.h"
+#include "scene.h"
 #include "run_piped.h"
 #include "system_call_trace.h"
 
@@ -43,7 +43,7 @@ TEST_P(ProgramPlain, ShowsTheOutcomeAndLeavesTheFilesRight) {
     scene.ExpectFilesAfterRun();
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramPlain, ::testing::ValuesIn(Outcomes()),
+INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramPlain, ::testing::ValuesIn(Outcomes(Platform::Posix)),
                          [](const auto& info) { return info.param.name; });
 
 // The news program finds its file only under exactly these ten bytes.

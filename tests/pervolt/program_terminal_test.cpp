@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "outcomes.h"
+#include "scene.h"
 #include "pty_terminal.h"
 #include "system_call_trace.h"
 
@@ -55,7 +55,7 @@ TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
     EXPECT_EQ(session.BellCount(), o.tone ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes()),
+INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes(Platform::Posix)),
                          [](const auto& info) { return info.param.name; });
 
 // The "Renaming " screen cell by cell: text, the foreground of every cell (the

@@ -14,9 +14,9 @@
 
 namespace {
 
-using pervolt_test::FileTree;
-using pervolt_test::List;
-using pervolt_test::Listing;
+using test_support::FileTree;
+using test_support::List;
+using test_support::Listing;
 
 using RenameFunction = int (*)(const std::string&, const std::string&);
 
@@ -29,7 +29,7 @@ TEST_P(RenameWithoutReplacing, MovesToAFreeName) {
     const Listing before = List(tree.Root());
 
     EXPECT_EQ(GetParam()(tree.Path("there.ans"), tree.Path("here/NEWS")), 0);
-    EXPECT_EQ(List(tree.Root()), pervolt_test::Renamed(before, "there.ans", "here/NEWS"));
+    EXPECT_EQ(List(tree.Root()), test_support::Renamed(before, "there.ans", "here/NEWS"));
 }
 
 TEST_P(RenameWithoutReplacing, LeavesATakenNameAndTheFileAlone) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "outcomes.h"
+#include "scene.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 

@@ -7,14 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "file_tree.h"
 #include "installer_runs.h"
+#include "outcomes.h"
 #include "screen_diff.h"
 #include "title_screen_layout.h"
 #include "wine_console.h"
@@ -25,32 +23,12 @@ namespace fs = std::filesystem;
 using installer_runs::kExampleFile;
 using installer_runs::kPromptLabels;
 using screen_test::Cells;
+using test_support::FileTree;
+using test_support::List;
+using test_support::ReadFile;
+using test_support::WriteFile;
 using wine_test::ConsoleScreen;
 using wine_test::ProgramRun;
-
-// How Wine shows the Windows name "TALVORN" and three U+00A0 on Linux: UTF-8.
-const std::string kNewsFile = "TALVORN\xC2\xA0\xC2\xA0\xC2\xA0";
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// Every entry under `root`: files with their content, directories as "<dir>".
-std::map<std::string, std::string> Tree(const std::string& root) {
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        std::string name = fs::relative(entry.path(), root).string();
-        tree[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
-    }
-    return tree;
-}
 
 std::string Quoted(const std::string& path) { return "\"" + wine_test::WindowsPath(path) + "\""; }
 
@@ -96,7 +74,7 @@ TEST_F(WindowsInstaller, WritesTheExampleFileAndEndsOnTheCompletionLine) {
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
 
     EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
-    EXPECT_EQ(Tree(board).size(), 1u) << "nothing is left beside the settings file";
+    EXPECT_EQ(List(board).size(), 1u) << "nothing is left beside the settings file";
 
     const ConsoleScreen screen = run.FinalScreen();
     ASSERT_EQ(screen.error, "");
@@ -145,12 +123,12 @@ TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
 // A settings file that takes no writes is refused at the open, before anything is
 // written, and everything stays as it was.
 void ExpectRefusedWithCode005(const std::string& board) {
-    const auto before = Tree(board);
+    const auto before = List(board);
     ProgramRun run(board, Quoted(kInstaller));
     WindowsInstaller::Answer(run, {"\r", "\r", "\r", "\r", "\r", "\r"});
     ASSERT_EQ(run.WaitExit(), 5) << run.Terminal().ScreenText();
 
-    EXPECT_EQ(Tree(board), before);
+    EXPECT_EQ(List(board), before);
     const ConsoleScreen screen = run.FinalScreen();
     EXPECT_EQ(screen.RowText(12).substr(0, 31), "Runtime error 005 at 0001:0000.");
     EXPECT_EQ(screen.RowText(13).substr(0, 11), "TALVN.CFG: ") << "the cause below the report";
@@ -178,7 +156,7 @@ TEST_F(WindowsInstaller, CtrlCAtThePromptEndsWithStatus255AndLeavesTheFile) {
     ASSERT_EQ(run.WaitExit(), 255) << run.Terminal().ScreenText();
 
     EXPECT_EQ(ReadFile(SettingsFile()), "old\r\n");
-    EXPECT_EQ(Tree(board).size(), 1u);
+    EXPECT_EQ(List(board).size(), 1u);
     EXPECT_TRUE(run.FinalScreen().RowText(11).ends_with("CR Prompt         : ab^C"))
         << run.FinalScreen().RowText(11);
 }
@@ -187,175 +165,50 @@ TEST_F(WindowsInstaller, CtrlCAtThePromptEndsWithStatus255AndLeavesTheFile) {
 
 const std::string kConverter = WINDOWS_PERVOLT_PROGRAM;
 
-const std::string kUsage = "PERVOLT {Filename} ";
-const std::string kNotFound = "Ansi File Not Found";
-const std::string kDuplicate = "Duplicate File or File Not Found";
-const std::string kNewsTaken = "Rename failed: a news file is already there";
+using pervolt_test::Outcome;
+using pervolt_test::Platform;
 
-struct Outcome {
-    std::string name;
-    std::function<void(const std::string& root)> setup;  // makes the files; the program runs in root/board
-    std::string tail;                                    // the command line after the program's name
-    std::vector<std::string> rows;                       // the screen from row 3
-    int status = 0;
-    bool needsPermissions = false;
-    std::string renamedFrom;       // the entry that becomes board/<news file>; empty: no change
-    bool otherFileSystem = false;  // root/away leads to a directory on another file system
-};
-
-void PrintTo(const Outcome& o, std::ostream* out) { *out << o.name; }
-
-void AnsiFile(const std::string& root) { WriteFile(root + "/board/NEWS.ANS", "\x1b[1;36mToday's news\r\n"); }
-
-void NewsFile(const std::string& root) {
-    AnsiFile(root);
-    WriteFile(root + "/board/" + kNewsFile, "\x1b[0mYesterday's news\r\n");
-}
-
-std::vector<Outcome> Outcomes() {
-    return {
-        {"NoArgument", AnsiFile, "", {kUsage}, 0, false, "", false},
-        {"TwoArguments", AnsiFile, " NEWS.ANS NEWS.ANS", {kUsage}, 0, false, "", false},
-        {"QuotedNameWithBlank",
-         [](const std::string& r) { WriteFile(r + "/board/MY NEWS.ANS", "mine"); },
-         " \"MY NEWS.ANS\"",
-         {kUsage},
-         0,
-         false,
-         "",
-         false},
-        {"OneArgumentBetweenBlanksAndTabs",
-         AnsiFile,
-         " \t NEWS.ANS\t ",
-         {"Renaming NEWS.ANS"},
-         0,
-         false,
-         "board/NEWS.ANS",
-         false},
-        {"MissingFile", AnsiFile, " MISSING.ANS", {kNotFound}, 0, false, "", false},
-        {"Directory",
-         [](const std::string& r) { fs::create_directory(r + "/board/ART"); },
-         " ART",
-         {kNotFound},
-         0,
-         false,
-         "",
-         false},
-        {"ReadOnlyFile",
-         [](const std::string& r) {
-             AnsiFile(r);
-             ::chmod((r + "/board/NEWS.ANS").c_str(), 0444);
-         },
-         " NEWS.ANS",
-         {kNotFound},
-         0,
-         true,
-         "",
-         false},
-        {"NewsFilePresent", NewsFile, " NEWS.ANS", {kDuplicate}, 0, false, "", false},
-        {"NewsFileReadOnly",
-         [](const std::string& r) {
-             NewsFile(r);
-             ::chmod((r + "/board/" + kNewsFile).c_str(), 0444);
-         },
-         " NEWS.ANS",
-         {"Renaming NEWS.ANS", kNewsTaken},
-         1,
-         true,
-         "",
-         false},
-        {"NewsFileIsDirectory",
-         [](const std::string& r) {
-             AnsiFile(r);
-             fs::create_directory(r + "/board/" + kNewsFile);
-         },
-         " NEWS.ANS",
-         {"Renaming NEWS.ANS", kNewsTaken},
-         1,
-         false,
-         "",
-         false},
-        {"FileInCurrentDirectory",
-         AnsiFile,
-         " NEWS.ANS",
-         {"Renaming NEWS.ANS"},
-         0,
-         false,
-         "board/NEWS.ANS",
-         false},
-        {"FileInOtherDirectory",
-         [](const std::string& r) { WriteFile(r + "/other/Today.Ans", "elsewhere"); },
-         " ..\\other\\Today.Ans",
-         {"Renaming ..\\other\\Today.Ans"},
-         0,
-         false,
-         "other/Today.Ans",
-         false},
-        // Names are Unicode: shown in code page 437 where it has the character, as
-        // '?' where it has not, and passed to the file system unchanged.
-        {"NameBeyondAscii",
-         [](const std::string& r) { WriteFile(r + "/board/\xC3\xA9t\xC3\xA9.ans", "summer"); },
-         " \xC3\xA9t\xC3\xA9.ans",
-         {"Renaming \xC3\xA9t\xC3\xA9.ans"},
-         0,
-         false,
-         "board/\xC3\xA9t\xC3\xA9.ans",
-         false},
-        {"FileOnOtherFileSystem",
-         [](const std::string&) {},
-         " ..\\away\\NEWS.ANS",
-         {"Renaming ..\\away\\NEWS.ANS", "Rename failed: the file is on another file system"},
-         1,
-         false,
-         "",
-         true},
-        {"NameBeyondTheCodePage",
-         [](const std::string& r) { WriteFile(r + "/board/\xD0\x96.ans", "zhe"); },
-         " \xD0\x96.ans",
-         {"Renaming ?.ans"},
-         0,
-         false,
-         "board/\xD0\x96.ans",
-         false},
-    };
+// The command line after the program's name: each argument after one blank.
+std::string CommandTail(const Outcome& o) {
+    std::string tail;
+    for (const std::string& argument : o.arguments) tail += " " + argument;
+    return tail;
 }
 
 class WindowsConverter : public ::testing::TestWithParam<Outcome> {};
 
 TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
     const Outcome& o = GetParam();
-    if (o.needsPermissions) {
+    if (o.asOrdinaryUser) {
         if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
     }
-    const std::string root = wine_test::FreshDirectory();
-    fs::create_directory(root + "/board");
-    fs::create_directory(root + "/other");
-    o.setup(root);
+    const FileTree tree(wine_test::FreshDirectory());
+    tree.Directory("board");
+    tree.Directory("other");
     std::string away;
     if (o.otherFileSystem) {
         away = wine_test::FreshDirectoryElsewhere();
         if (away.empty()) GTEST_SKIP() << "no directory on another file system at hand (/dev/shm)";
         WriteFile(away + "/NEWS.ANS", "far away");
-        fs::create_directory_symlink(away, root + "/away");
+        fs::create_directory_symlink(away, tree.Path("away"));
     }
-    std::map<std::string, std::string> want = Tree(root);
-    if (!o.renamedFrom.empty()) {
-        want["board/" + kNewsFile] = want.at(o.renamedFrom);
-        want.erase(o.renamedFrom);
-    }
+    if (o.setup) o.setup(tree);
+    const test_support::Listing want = FilesAfter(o, Platform::Windows, List(tree.Root()));
+    const test_support::Listing awayBefore = away.empty() ? test_support::Listing{} : List(away);
 
-    ProgramRun run(root + "/board", Quoted(kConverter) + o.tail);
+    ProgramRun run(tree.Path("board"), Quoted(kConverter) + CommandTail(o));
     ASSERT_EQ(run.WaitExit(), o.status) << run.Terminal().ScreenText();
 
-    EXPECT_EQ(Tree(root), want);
+    EXPECT_EQ(List(tree.Root()), want);
     if (!away.empty()) {
-        EXPECT_EQ(Tree(away).size(), 1u) << "the file stays where it was";
+        EXPECT_EQ(List(away), awayBefore) << "the file stays where it was";
     }
     const ConsoleScreen screen = run.FinalScreen();
     ASSERT_EQ(screen.error, "");
     // The first two refusals clear in the colors of the start; the later screens
     // in light green, which the converter sets before it looks for a news file.
-    const std::uint8_t blank = o.rows.front() == kUsage || o.rows.front() == kNotFound ? 0x07 : 0x0A;
+    const std::uint8_t blank =
+        o.rows.front() == pervolt_test::kUsage || o.rows.front() == pervolt_test::kNotFound ? 0x07 : 0x0A;
     std::vector<std::string> rows(console::kRows);
     rows[0] = "Conversion Program";
     std::copy(o.rows.begin(), o.rows.end(), rows.begin() + 2);
@@ -375,7 +228,7 @@ TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
     EXPECT_EQ(screen.cursorRow, static_cast<int>(o.rows.size()) + 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(Outcomes()),
+INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(pervolt_test::Outcomes(Platform::Windows)),
                          [](const auto& info) { return info.param.name; });
 
 // Where standard output is no console, the screen's text comes out as lines.

@@ -1,5 +1,5 @@
-// A scratch directory tree for the converter's tests, and a listing of it that
-// shows any rename, replacement or new file as a difference.
+// A scratch directory tree for a test, and a listing of it that shows any rename,
+// replacement or new file as a difference.
 #pragma once
 
 #include <sys/types.h>
@@ -10,7 +10,7 @@
 
 #include "temporary_directory.h"
 
-namespace pervolt_test {
+namespace test_support {
 
 // A fresh directory under `parent` (the system's temporary directory by default),
 // removed with everything in it on destruction, read-only parts included.
@@ -42,4 +42,4 @@ Listing List(const std::string& root);
 // `before` with the entry at `from` (a file) moved to `to`, as a rename leaves it.
 Listing Renamed(Listing before, const std::string& from, const std::string& to);
 
-}  // namespace pervolt_test
+}  // namespace test_support

@@ -9,21 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-namespace pervolt_test {
+namespace test_support {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path) {
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-std::string Content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void ListInto(const std::string& root, const std::string& relative, Listing& out) {
@@ -43,7 +35,7 @@ void ListInto(const std::string& root, const std::string& relative, Listing& out
             out[rel] = "directory, " + entry;
             ListInto(root, rel, out);
         } else if (S_ISREG(st.st_mode)) {
-            out[rel] = "file, " + entry + ", content \"" + Content(path) + "\"";
+            out[rel] = "file, " + entry + ", content \"" + ReadFile(path) + "\"";
         } else {
             out[rel] = "other, " + entry;
         }
@@ -93,4 +85,4 @@ Listing Renamed(Listing before, const std::string& from, const std::string& to) 
     return before;
 }
 
-}  // namespace pervolt_test
+}  // namespace test_support
