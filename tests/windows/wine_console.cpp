@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <vector>
 
 #include "console/cp437.h"
 #include "pc_glyphs.h"
+#include "temporary_directory.h"
 
 namespace wine_test {
 namespace {
@@ -103,13 +103,6 @@ ConsoleScreen ParseScreen(const std::string& text) {
     }
     if (!in) screen.error = "a cut-short screen";
     return screen;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -252,6 +245,6 @@ ConsoleScreen ProgramRun::CurrentScreen(const std::string& exeName) const {
     return ParseScreen(text);
 }
 
-ConsoleScreen ProgramRun::FinalScreen() const { return ParseScreen(ReadAll(screenFile_)); }
+ConsoleScreen ProgramRun::FinalScreen() const { return ParseScreen(test_support::ReadFile(screenFile_)); }
 
 }  // namespace wine_test
