@@ -10,9 +10,4 @@ namespace pervolt {
 // is taken, EXDEV across file systems). Both names stay as they were on failure.
 int RenameNoReplace(const std::string& from, const std::string& to);
 
-// The same for file systems that have no no-replace rename: a second name, which
-// link() never puts over an existing file, then the old name removed. Should the
-// old name not go, the new one is taken back.
-int RenameByLinking(const std::string& from, const std::string& to);
-
 }  // namespace pervolt

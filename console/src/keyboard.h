@@ -11,11 +11,11 @@ namespace console::keyboard {
 
 // The platform's (posix/keyboard.cpp, windows/keyboard.cpp):
 
-// `readsKeys`: the program reads keys, so an input terminal is put in raw mode
-// until the program ends.
+// `readsKeys`: the program reads keys, so an input terminal or console is set to
+// hand over every key as it is typed (POSIX: raw mode) until the program ends.
 void Open(bool readsKeys);
 
-// Whether keys come from a terminal (a person is typing).
+// Whether keys come from a terminal or console (a person is typing).
 bool Interactive();
 
 // Waits for the next key of the platform's input. Shows what is drawn before it waits.

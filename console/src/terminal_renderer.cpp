@@ -281,12 +281,6 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
     SetCursorShown(view, true, out);  // already shown unless the cursor was off the terminal
 }
 
-std::string SgrChange(int from, Attribute to, bool trueColor) {
-    std::string out;
-    if (from != to) AppendPen(out, from, to, trueColor);
-    return out;
-}
-
 int GlyphBytes(std::uint8_t character) {
     char32_t c = Cp437Glyph(character);
     return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;

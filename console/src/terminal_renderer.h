@@ -44,9 +44,7 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
 // The terminal's modes back, for when nothing else can be done (a crash).
 inline constexpr std::string_view kRestoreModes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
-// The units the cost of drawing is counted in: the SGR sequence that changes the
-// pen from `from` (-1: unknown) to `to`, and the UTF-8 bytes of a character's glyph.
-std::string SgrChange(int from, Attribute to, bool trueColor);
+// The UTF-8 bytes of a character's glyph: the unit the cost of drawing is counted in.
 int GlyphBytes(std::uint8_t character);
 
 }  // namespace console::terminal_renderer

@@ -1,4 +1,5 @@
 #include "rename_no_replace.h"
+#include "posix/rename_by_linking.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -29,17 +29,6 @@ int ErrnoFor(DWORD error) {
 
 }  // namespace
 
-int RenameByLinking(const std::string& from, const std::string& to) {
-    std::wstring wideFrom = WideFromBytes(from), wideTo = WideFromBytes(to);
-    if (!CreateHardLinkW(wideTo.c_str(), wideFrom.c_str(), nullptr)) return ErrnoFor(GetLastError());
-    if (!DeleteFileW(wideFrom.c_str())) {
-        int error = ErrnoFor(GetLastError());
-        DeleteFileW(wideTo.c_str());
-        return error;
-    }
-    return 0;
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
     if (MoveFileExW(WideFromBytes(from).c_str(), WideFromBytes(to).c_str(), 0)) return 0;
     return ErrnoFor(GetLastError());

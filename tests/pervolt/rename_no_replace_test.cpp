@@ -11,6 +11,7 @@
 #include <string>
 
 #include "file_tree.h"
+#include "posix/rename_by_linking.h"
 
 namespace {
 
