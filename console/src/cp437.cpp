@@ -50,6 +50,14 @@ char32_t Cp437Glyph(std::uint8_t byte) {
 
 void AppendGlyphUtf8(std::string& out, std::uint8_t byte) { AppendUtf8(out, Cp437Glyph(byte)); }
 
+int Utf8Length(std::uint8_t lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);

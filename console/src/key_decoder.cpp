@@ -14,14 +14,6 @@ void Add(Keys& keys, int key) {
     if (keys.count < static_cast<int>(keys.codes.size())) keys.codes[keys.count++] = key;
 }
 
-// The length of the UTF-8 character that `lead` starts, or 0 when it starts none.
-int Utf8Length(std::uint8_t lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // Whether `byte` may follow `lead` as the character's second byte. The narrow
 // ranges shut out overlong forms, surrogates and code points past U+10FFFF.
 bool ValidSecond(std::uint8_t lead, std::uint8_t byte) {

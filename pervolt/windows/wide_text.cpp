@@ -8,15 +8,6 @@ namespace {
 bool HighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool LowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
-// The length of the sequence that `lead` starts, or 0 when it starts none.
-int SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 void AppendWide(std::wstring& out, char32_t c) {
     if (c < 0x10000) {
         out += static_cast<wchar_t>(c);
@@ -45,7 +36,7 @@ std::wstring WideFromBytes(std::string_view bytes) {
     std::wstring out;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        const int length = SequenceLength(lead);
+        const int length = console::Utf8Length(lead);
         bool whole = length > 0 && i + length <= bytes.size();
         char32_t c = length == 1 ? lead : lead & (0x7F >> length);
         for (int k = 1; whole && k < length; ++k) {

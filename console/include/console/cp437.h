@@ -17,6 +17,11 @@ void AppendGlyphUtf8(std::string& out, std::uint8_t byte);
 // Appends the UTF-8 form of a Unicode character: 1 to 4 bytes (a glyph takes 1 to 3).
 void AppendUtf8(std::string& out, char32_t c);
 
+// The length of the UTF-8 sequence that `lead` starts: 1 for ASCII, 2 to 4, or 0
+// where no character can start with it (a continuation byte, the lead of an
+// overlong form or of a code past U+10FFFF).
+int Utf8Length(std::uint8_t lead);
+
 // The code page 437 byte (0x20-0xFF) of a typed character, if the code page has it.
 // The control range is never returned: a typed smiley is not a Ctrl-A.
 std::optional<std::uint8_t> Cp437FromUnicode(char32_t c);

@@ -113,6 +113,15 @@ void NoteResize() {
     terminal_renderer::Resize(terminal.view, columns, rows);
 }
 
+// Queues what brings the terminal up to date with `model`; false when there is no
+// terminal to show it.
+bool QueueUpdate(const ScreenModel& model) {
+    if (!terminal.open || terminal.gone) return false;
+    NoteResize();
+    terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
+    return true;
+}
+
 }  // namespace
 
 bool Open() {
@@ -132,26 +141,16 @@ bool Open() {
 }
 
 void Present(const ScreenModel& model) {
-    if (terminal.open && !terminal.gone) {
-        NoteResize();
-        terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
-    }
+    QueueUpdate(model);
     Flush();
 }
 
 void Bell(const ScreenModel& model) {
-    if (!terminal.open || terminal.gone) return;
-    NoteResize();
-    terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
-    terminal.out += '\a';
+    if (QueueUpdate(model)) terminal.out += '\a';
 }
 
 void Close(const ScreenModel& model) {
-    if (terminal.open && !terminal.gone) {
-        NoteResize();
-        terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
-        terminal_renderer::AppendClose(terminal.view, model, terminal.out);
-    }
+    if (QueueUpdate(model)) terminal_renderer::AppendClose(terminal.view, model, terminal.out);
     terminal.open = false;
     Flush();
     modesToRestore = 0;
