@@ -157,9 +157,7 @@ void Close(const ScreenModel& model) {
 }
 
 void Suspend(const ScreenModel& model) {
-    if (!terminal.open || terminal.gone) return;
-    NoteResize();
-    terminal_renderer::AppendUpdate(terminal.view, model, terminal.out);
+    if (!QueueUpdate(model)) return;
     terminal_renderer::AppendClose(terminal.view, model, terminal.out);
     Flush();
     modesToRestore = 0;
