@@ -24,6 +24,7 @@ enum class Output { Headless, Terminal, Plain };
 struct ConsoleState {
     ScreenModel model;
     Output output = Output::Headless;
+    encoding::TerminalEncoding encoding;
     PlainLog plain;
     std::vector<headless::SpeakerEvent> speakerLog;
 };
@@ -75,6 +76,7 @@ namespace core {
 ScreenModel& Model() { return state.model; }
 bool Headless() { return state.output == Output::Headless; }
 bool Terminal() { return state.output == Output::Terminal; }
+const encoding::TerminalEncoding& Encoding() { return state.encoding; }
 
 void PresentNow() {
     switch (state.output) {
@@ -125,6 +127,8 @@ void StartConsole(Keyboard keyboard) {
     state = ConsoleState{};
     process::OpenMissingStandardStreams();
     signals::Install();
+    state.encoding = encoding::FromEnvironment();
+    state.plain.charset = state.encoding.charset;
     state.output = display::Open() ? Output::Terminal : Output::Plain;
     speaker::Open(state.output == Output::Terminal);
     keyboard::Open(keyboard == Keyboard::Read);

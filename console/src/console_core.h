@@ -3,12 +3,15 @@
 #pragma once
 
 #include "console/screen_model.h"
+#include "encoding.h"
 
 namespace console::core {
 
 ScreenModel& Model();
 bool Headless();
 bool Terminal();  // the model is shown in a terminal (not plain text, not headless)
+// How this run speaks to its terminal, chosen once at the start.
+const encoding::TerminalEncoding& Encoding();
 
 // Everything drawn so far reaches the terminal or the plain text log. Called before
 // every wait (key read, pause, tone) and at the end.

@@ -63,6 +63,8 @@ public:
         }
     }
 
+    void SetKeyBytes(const KeyBytes& keyBytes) { decoder_.SetKeyBytes(keyBytes); }
+
 private:
     void Take(Keys keys) {
         ready_ = keys;

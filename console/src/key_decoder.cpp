@@ -133,6 +133,12 @@ void KeyDecoder::Ground(std::uint8_t byte, Keys& out) {
     }
     if (byte < 0x20) return Add(out, byte);  // Ctrl-A, Ctrl-D, ... as the PC delivers them
     if (byte < 0x80) return Character(byte, out);
+    if (!keyBytes_.utf8) {
+        // One byte, one character: C3 89 from a code page 437 terminal is two.
+        if (std::uint8_t cp437 = keyBytes_.high[byte - 0x80]; cp437 != 0) return Character(cp437, out);
+        dropCharacter_ = false;  // a byte the code page lacks is no key
+        return;
+    }
     if (int length = Utf8Length(byte); length > 0) {
         utf8_[0] = byte;
         utf8Held_ = 1;

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "charset.h"
+
 namespace console::keyboard {
 
 // Key codes: 0x00-0xFF as the PC keyboard delivers them (0x08 Backspace, 0x0D Enter,
@@ -28,6 +30,9 @@ struct Keys {
 
 class KeyDecoder {
 public:
+    // How bytes 0x80-0xFF are read from now on: UTF-8 (the start), or one byte a
+    // character through a table, as a code page 437 or 8-bit terminal sends them.
+    void SetKeyBytes(const KeyBytes& keyBytes) { keyBytes_ = keyBytes; }
     // One input byte.
     Keys Feed(std::uint8_t byte);
     // No byte came within the short wait, or a headless burst ended: a held Esc is
@@ -53,6 +58,7 @@ private:
     void Character(int key, Keys& out);
     void ReleaseHeldBytes(Keys& out);
 
+    KeyBytes keyBytes_;
     State state_ = State::Ground;
     bool sequenceStarted_ = false;  // a Sequence has taken a byte after its introducer
     bool afterCr_ = false;          // the last byte was CR: a LF right after it is the same Enter

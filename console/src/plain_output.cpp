@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
 
 namespace console {
 namespace {
@@ -19,7 +18,7 @@ int LineEnd(const PlainLog& log) {
 }
 
 void Append(PlainLog& log, int from, int to) {
-    for (int col = from; col < to; ++col) AppendGlyphUtf8(log.pending, log.text[col - 1]);
+    for (int col = from; col < to; ++col) AppendCharacter(log.pending, log.text[col - 1], log.charset);
 }
 
 void StartLine(PlainLog& log, int y) {
@@ -60,7 +59,7 @@ void PlainCursor(PlainLog& log, int x, int y, bool newLine) {
 void PlainWholeLine(PlainLog& log, std::string_view text, std::string_view end) {
     PlainEndLine(log);
     log.row = 0;
-    for (char c : text) AppendGlyphUtf8(log.pending, static_cast<std::uint8_t>(c));
+    for (char c : text) AppendCharacter(log.pending, static_cast<std::uint8_t>(c), log.charset);
     log.pending += end;
 }
 

@@ -1,12 +1,14 @@
 // Plain text output, for when standard output is not a terminal: the text the
-// program writes comes out as UTF-8 lines in the order written, with no escape
-// sequences. Direct cell output and screen clears print nothing.
+// program writes comes out as lines in the order written, in the run's encoding
+// (UTF-8 unless chosen otherwise), with no escape sequences. Direct cell output and screen clears print nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "charset.h"
 
 namespace console {
 
@@ -17,6 +19,7 @@ struct PlainLog {
     int cursor = 0;                          // the cursor's column on that row
     int shown = 0;                           // columns before this were sent as a partial line
     std::string pending;                     // bytes not yet sent
+    Charset charset = Charset::Utf8;         // how characters are sent
 };
 
 // A text character `byte` is written at column x (1-80) of row y.

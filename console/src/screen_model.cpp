@@ -24,10 +24,12 @@ void PlaceCursor(ScreenModel& m, int index) {
 
 void ModelSetForeground(ScreenModel& m, std::uint8_t fg) {
     m.attribute = static_cast<Attribute>((m.attribute & 0x70) | (fg & 0x0F));
+    m.foregroundSet = true;
 }
 
 void ModelSetBackground(ScreenModel& m, std::uint8_t bg) {
     m.attribute = static_cast<Attribute>((m.attribute & 0x8F) | ((bg & 0x07) << 4));
+    m.backgroundSet = true;
 }
 
 void ModelClearScreen(ScreenModel& m) {

@@ -1,3 +1,44 @@
+// Every byte the renderer sends, and what each does on the terminal. ESC is 0x1B,
+// CSI is ESC [; a parameter left out means 1.
+//
+//   CSI ? 7 l           DECAWM off: a character in the last column never wraps, so
+//                       every cell stays where it is put. Sent with the first update.
+//   CSI ? 7 h           DECAWM on again, at the close (and in kRestoreModes).
+//   CSI ? 25 l / h      DECTCEM: the cursor hidden while the model's cursor is off
+//                       the terminal (a smaller window), shown again.
+//   CSI 2 J             ED: the whole screen cleared in the current pen, before a
+//                       full repaint (the first update, after a resize or a lost write,
+//                       or where clearing and drawing is cheaper than the difference).
+//   CSI Pl ; Pc H       CUP: the cursor to row Pl, column Pc (CSI H is the top left,
+//                       CSI Pl H column 1).
+//   CSI Pc G            CHA: the cursor to column Pc of its row.
+//   CSI Pn C            CUF: the cursor Pn columns right, over cells already right.
+//   CSI Ps ; ... m      SGR, the pen for the cells that follow:
+//                         0       all off: the terminal's own colors, no bold, no
+//                                 blink; starts every pen that is not known, and in
+//                                 the ANSI-BBS dialect every pen that takes back bright,
+//                                 blink or a color by number
+//                         1       bold: the bright foreground (ANSI-BBS dialect only)
+//                         5 / 25  blink on / off (25 not in the ANSI-BBS dialect)
+//                         30-37   foreground 0-7 (ANSI order: black red green yellow
+//                                 blue magenta cyan white)
+//                         90-97   bright foreground 8-15 (not in the ANSI-BBS dialect)
+//                         40-47   background 0-7
+//                         39 / 49 the terminal's own foreground / background, for the
+//                                 start colors until the program sets one (not in the
+//                                 ANSI-BBS dialect, which reaches them by SGR 0)
+//                         38;2;R;G;B / 48;2;R;G;B  the exact VGA colors, where the
+//                                 terminal says it takes 24-bit color (not ANSI-BBS)
+//   LF                  at the close only, when the last row holds something: the
+//                       terminal scrolls one line so that its own text goes below.
+//   characters          one per cell: UTF-8 glyphs (1-3 bytes), or one byte in the
+//                       code page 437 and ASCII encodings (see charset.h); never a
+//                       control byte. Also written in place of a cursor move where
+//                       rewriting the cells in between is shorter.
+//
+// Nothing else: no scrolling, no line insert or delete, no scroll region, no
+// alternate screen, no query the terminal would answer. The bell (BEL) is the
+// display's, sent after a drawing.
 #include "terminal_renderer.h"
 
 #include <algorithm>
@@ -36,6 +77,25 @@ void AppendNumber(std::string& out, int n) {
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// A pen as the terminal holds it: each color by its number, or -1 for the
+// terminal's own; bold only in the ANSI-BBS dialect, where it is what brightens.
+struct Sgr {
+    int foreground = -1, background = -1;
+    bool bold = false, blink = false;
+};
+
+Sgr SgrOf(const TerminalView& view, int attribute) {
+    Sgr sgr;
+    int fg = Foreground(attribute), bg = Background(attribute);
+    if (!(view.ownForeground && fg == Foreground(kStartAttribute))) {
+        sgr.foreground = view.ansiBbs ? fg & 7 : fg;
+        sgr.bold = view.ansiBbs && fg >= 8;
+    }
+    if (!(view.ownBackground && bg == Background(kStartAttribute))) sgr.background = bg;
+    sgr.blink = Blink(attribute);
+    return sgr;
+}
+
 void AppendColor(std::string& out, bool foreground, int color, bool trueColor) {
     if (trueColor) {
         const Rgb& rgb = kVgaPalette[color];
@@ -53,38 +113,51 @@ void AppendColor(std::string& out, bool foreground, int color, bool trueColor) {
     }
 }
 
-void AppendPen(std::string& out, int from, Attribute to, bool trueColor) {
+void AppendPen(std::string& out, const TerminalView& view, int from, Attribute to) {
+    const Sgr want = SgrOf(view, to);
+    Sgr was = from < 0 ? Sgr{} : SgrOf(view, from);
+    // An unknown pen starts from SGR 0, which also clears any bold, underline or
+    // reverse video left behind by whatever ran before. ANSI-BBS terminals know no
+    // SGR 22, 25, 39 or 49: there only SGR 0 takes bright, blink or a color back.
+    bool reset = from < 0 || (view.ansiBbs && ((was.bold && !want.bold) || (was.blink && !want.blink) ||
+                                               (was.foreground >= 0 && want.foreground < 0) ||
+                                               (was.background >= 0 && want.background < 0)));
     out += "\x1b[";
     bool any = false;
     auto next = [&] {
         if (any) out += ';';
         any = true;
     };
-    if (from < 0) {
-        // An unknown pen starts from SGR 0, which also clears any bold, underline or
-        // reverse video left behind by whatever ran before; both colors follow.
+    if (reset) {
         out += '0';
         any = true;
-        from = ~to & 0x7F;
+        was = Sgr{};
     }
-    if (Foreground(from) != Foreground(to)) {
+    bool trueColor = view.trueColor && !view.ansiBbs;
+    if (want.bold && !was.bold) {
         next();
-        AppendColor(out, true, Foreground(to), trueColor);
+        out += '1';
     }
-    if (Background(from) != Background(to)) {
+    if (was.foreground != want.foreground) {
         next();
-        AppendColor(out, false, Background(to), trueColor);
+        if (want.foreground < 0) out += "39";
+        else AppendColor(out, true, want.foreground, trueColor);
     }
-    if (Blink(from) != Blink(to)) {
+    if (was.background != want.background) {
         next();
-        out += Blink(to) ? "5" : "25";
+        if (want.background < 0) out += "49";
+        else AppendColor(out, false, want.background, trueColor);
+    }
+    if (was.blink != want.blink) {
+        next();
+        out += want.blink ? "5" : "25";
     }
     out += 'm';
 }
 
 void SetPen(TerminalView& view, Attribute attribute, std::string& out) {
     if (view.pen == attribute) return;
-    AppendPen(out, view.pen, attribute, view.trueColor);
+    AppendPen(out, view, view.pen, attribute);
     view.pen = attribute;
 }
 
@@ -123,7 +196,7 @@ void AppendCuf(std::string& out, int n) {
 }
 
 void AppendGlyph(TerminalView& view, int x, int y, std::string& out) {
-    AppendGlyphUtf8(out, view.front[y * kColumns + x].character);
+    AppendCharacter(out, view.front[y * kColumns + x].character, view.charset);
     // With autowrap off the cursor sticks at the terminal's last column; take
     // nothing for granted there and position afresh.
     if (x + 1 < view.columns) {
@@ -140,7 +213,7 @@ int RewriteCost(const TerminalView& view, int x, int y, int limit) {
     for (int col = view.cursorX; col < x; ++col) {
         const Cell& cell = view.front[y * kColumns + col];
         if (cell.attribute != view.pen) return limit;
-        cost += GlyphBytes(cell.character);
+        cost += CharacterBytes(cell.character, view.charset);
         if (cost >= limit) return limit;
     }
     return cost;
@@ -170,7 +243,7 @@ void MoveTo(TerminalView& view, int x, int y, std::string& out) {
         case Way::Cuf: AppendCuf(out, x - view.cursorX); break;
         case Way::Rewrite:
             for (int col = view.cursorX; col < x; ++col) {
-                AppendGlyphUtf8(out, view.front[y * kColumns + col].character);
+                AppendCharacter(out, view.front[y * kColumns + col].character, view.charset);
             }
             break;
     }
@@ -193,6 +266,12 @@ void AppendChanges(TerminalView& view, const ScreenModel& model, std::string& ou
     int columns = VisibleColumns(view);
     int rows = VisibleRows(view);
     TakeChanges(view.front, model, columns, rows, [&](int x, int y) {
+        // A terminal that wraps at once would scroll on this one: never written, and
+        // what the terminal shows there stays unknown (0x00 is never a shown cell).
+        if (view.ansiBbs && x == view.columns - 1 && y == view.rows - 1) {
+            view.front[y * kColumns + x].character = 0x00;
+            return;
+        }
         MoveTo(view, x, y, out);
         SetPen(view, view.front[y * kColumns + x].attribute, out);
         AppendGlyph(view, x, y, out);
@@ -228,17 +307,29 @@ void AppendRepaint(TerminalView& view, const ScreenModel& model, std::string& ou
 
 }  // namespace
 
-TerminalView NewView(int columns, int rows, bool trueColor) {
+TerminalView NewView(int columns, int rows, bool trueColor, Charset charset) {
     TerminalView view;
     view.columns = columns;
     view.rows = rows;
     view.trueColor = trueColor;
+    view.charset = charset;
+    view.ansiBbs = charset == Charset::Cp437;
     return view;
 }
 
-void Resize(TerminalView& view, int columns, int rows) { view = NewView(columns, rows, view.trueColor); }
+void Resize(TerminalView& view, int columns, int rows) {
+    view = NewView(columns, rows, view.trueColor, view.charset);
+}
 
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
+    if (view.ownForeground != !model.foregroundSet || view.ownBackground != !model.backgroundSet) {
+        // The program set its first color: cells in the start colors change from the
+        // terminal's own to the set ones, and the pen means something else now.
+        view.ownForeground = !model.foregroundSet;
+        view.ownBackground = !model.backgroundSet;
+        view.contentKnown = false;
+        view.pen = -1;
+    }
     if (!view.autowrapOff) {
         // The terminal must never wrap or scroll by itself: every cell stays where
         // it was put, even in the last column of the last row.
@@ -279,11 +370,6 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
     out += "\x1b[?7h";
     view.autowrapOff = false;
     SetCursorShown(view, true, out);  // already shown unless the cursor was off the terminal
-}
-
-int GlyphBytes(std::uint8_t character) {
-    char32_t c = Cp437Glyph(character);
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
 }
 
 }  // namespace console::terminal_renderer

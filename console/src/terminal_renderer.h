@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "charset.h"
 #include "console/screen_model.h"
 #include "front_buffer.h"
 
@@ -17,6 +18,15 @@ struct TerminalView {
     int columns = kColumns;  // the terminal's size; drawing is clipped to it
     int rows = kRows;
     bool trueColor = false;  // colors as exact 24-bit VGA values, else SGR 30-37/90-97/40-47
+    Charset charset = Charset::Utf8;  // how cell characters are sent
+    // The ANSI-BBS dialect of code page 437 terminals: bright foregrounds as SGR 1
+    // with 30-37, and only SGR 0 to take bright, blink or a color back; the last
+    // cell of the terminal's last row never written, since such terminals may
+    // wrap (and scroll) as soon as it is.
+    bool ansiBbs = false;
+    // Whether the start attribute's foreground and background are shown as the
+    // terminal's own colors: the model's, as of the front buffer.
+    bool ownForeground = false, ownBackground = false;
     bool autowrapOff = false;
     bool contentKnown = false;  // false: the next update clears the terminal and repaints
     FrontBuffer front{};     // the cells shown
@@ -26,7 +36,7 @@ struct TerminalView {
     int cursorShown = -1;    // 1 shown, 0 hidden, -1 unknown
 };
 
-TerminalView NewView(int columns, int rows, bool trueColor);
+TerminalView NewView(int columns, int rows, bool trueColor, Charset charset = Charset::Utf8);
 
 // The terminal changed size, or lost some output: nothing it shows, nor its pen,
 // cursor or modes, can be relied on any more.
@@ -43,8 +53,5 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
 
 // The terminal's modes back, for when nothing else can be done (a crash).
 inline constexpr std::string_view kRestoreModes = "\x1b[0m\x1b[?7h\x1b[?25h";
-
-// The UTF-8 bytes of a character's glyph: the unit the cost of drawing is counted in.
-int GlyphBytes(std::uint8_t character);
 
 }  // namespace console::terminal_renderer

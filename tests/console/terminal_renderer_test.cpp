@@ -21,7 +21,7 @@ using pty_terminal::Screen;
 // Every cell of the model that fits the terminal, with its glyph, colors and blink
 // and nothing else (no bold, no reverse video); the cursor where the model's is.
 testing::AssertionResult Shows(const Screen& screen, const ScreenModel& model, bool trueColor) {
-    if (std::string difference = pc_screen::ScreenDifference(screen, model.cells, trueColor); !difference.empty()) {
+    if (std::string difference = pc_screen::ScreenDifference(screen, model.cells, trueColor, pc_screen::OwnColors::Of(model)); !difference.empty()) {
         return testing::AssertionFailure() << "cells differ:\n" << difference;
     }
     int visibleColumns = std::min(screen.Columns(), kColumns), visibleRows = std::min(screen.Rows(), kRows);
@@ -109,6 +109,9 @@ ScreenModel RandomModel(std::mt19937& random) {
     }
     model.cursor = std::uniform_int_distribution<int>(0, kCellCount - 1)(random);
     model.attribute = static_cast<Attribute>(byte(random));
+    // Either color may still be the terminal's own.
+    model.foregroundSet = percent(random) < 50;
+    model.backgroundSet = percent(random) < 50;
     return model;
 }
 

@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // PC colors as the terminal's palette indexes.
-constexpr int kCyan = 6, kLightCyan = 14, kLightGreen = 10, kBlack = 0;
+constexpr int kCyan = 6, kLightCyan = 14, kLightGreen = 10;
 
 // `utf8` filled with blanks to the 80 columns RowText gives.
 std::string FullRow(std::string_view utf8) {
@@ -51,7 +51,9 @@ TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
     EXPECT_EQ(session.ScreenText(), ExpectedScreen(o));
     EXPECT_EQ(session.Cell(1, 1).fg, kCyan);
     EXPECT_EQ(session.Cell(1, 3).fg, kLightCyan);
-    EXPECT_EQ(session.Cell(1, 3).bg, kBlack);
+    // The converter never sets the background: its screens stand on the terminal's own.
+    EXPECT_TRUE(session.Cell(1, 3).bg_default);
+    EXPECT_TRUE(session.Cell(80, 25).bg_default);
     EXPECT_EQ(session.BellCount(), o.tone ? 1 : 0);
 }
 
@@ -60,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes
 
 // The "Renaming " screen cell by cell: text, the foreground of every cell (the
 // cleared ones light green, as the screen was cleared after the first open), the
-// starting black background everywhere, and the cursor left below the message.
+// terminal's own background everywhere (the start background, never set), and the
+// cursor left below the message.
 TEST(ProgramTerminal, RenamingScreenCellByCell) {
     Outcome renaming;
     renaming.setup = [](const FileTree& t) { t.File("board/News.Ans", "news"); };
@@ -79,7 +82,7 @@ TEST(ProgramTerminal, RenamingScreenCellByCell) {
             const bool text = static_cast<std::size_t>(x) <= row.size();
             const std::string want = text ? row.substr(static_cast<std::size_t>(x - 1), 1) : " ";
             EXPECT_EQ(cell.text.empty() ? " " : cell.text, want);
-            EXPECT_EQ(cell.bg, kBlack);
+            EXPECT_TRUE(cell.bg_default) << "background " << cell.bg;
             EXPECT_FALSE(cell.blink);
             EXPECT_EQ(cell.fg, !text ? kLightGreen : y == 1 ? kCyan : kLightCyan);
         }
@@ -87,6 +90,10 @@ TEST(ProgramTerminal, RenamingScreenCellByCell) {
     EXPECT_EQ(session.CursorRow(), 4);
     EXPECT_EQ(session.CursorColumn(), 1);
     EXPECT_EQ(session.BellCount(), 0);
+    // No background by number anywhere in what was sent.
+    for (std::string_view sgr : {";40m", ";40;", "[40"}) {
+        EXPECT_EQ(session.Output().find(sgr), std::string::npos) << sgr;
+    }
 }
 
 // In a terminal too, the screen with the "Renaming " line is sent before the rename.

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "pc_glyphs.h"
+#include "console/screen_model.h"
 #include "terminal_screen.h"
 
 namespace pc_screen {
@@ -46,6 +47,14 @@ inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
 
 }  // namespace detail
 
+// Which of the start attribute's colors the cells show as the terminal's own (the
+// model's, until the program sets a color): a cell in such a color must show the
+// terminal's default there, not the color by number.
+struct OwnColors {
+    bool foreground = false, background = false;
+    static OwnColors Of(const console::ScreenModel& model) { return {!model.foregroundSet, !model.backgroundSet}; }
+};
+
 // The first few cells, within what fits the terminal, where `screen` does not show
 // `cells` (index = (row - 1) * 80 + column - 1): each cell's glyph as written out in
 // pc_glyphs.h (an empty cell counts as a blank), its foreground and background by index (ANSI) or as direct
@@ -54,7 +63,7 @@ inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
 // cell is drawn in its whole attribute. Empty when the terminal shows the cells.
 inline std::string ScreenDifference(const pty_terminal::Screen& screen,
                                     std::span<const console::Cell, console::kCellCount> cells,
-                                    bool trueColor) {
+                                    bool trueColor, OwnColors own = {}) {
     constexpr int kShown = 12;
     const int columns = std::min(screen.Columns(), console::kColumns);
     const int rows = std::min(screen.Rows(), console::kRows);
@@ -67,22 +76,27 @@ inline std::string ScreenDifference(const pty_terminal::Screen& screen,
             const std::string glyph(Glyph(want.character));
             const int fg = want.attribute & 0x0F, bg = (want.attribute >> 4) & 0x07;
             const bool blink = (want.attribute & 0x80) != 0;
+            const bool ownFg = own.foreground && fg == (console::kStartAttribute & 0x0F);
+            const bool ownBg = own.background && bg == (console::kStartAttribute >> 4);
             const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph &&
-                              detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, trueColor) &&
-                              detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, trueColor) &&
+                              (ownFg ? got.fg_default
+                                     : detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, trueColor)) &&
+                              (ownBg ? got.bg_default
+                                     : detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, trueColor)) &&
                               got.blink == blink && !got.bold && !got.reverse && got.width == 1;
             if (same || ++differing > kShown) continue;
             std::string flags = std::string(got.blink ? " blink" : "") + (got.bold ? " bold" : "") +
                                 (got.reverse ? " reverse" : "") +
                                 (got.width != 1 ? " width " + std::to_string(got.width) : "");
-            const auto wanted = [trueColor](int pc) {
+            const auto wanted = [trueColor](int pc, bool ownColor) {
+                if (ownColor) return std::string("default");
                 return trueColor ? detail::ColorName(-1, false, kVgaPalette[static_cast<std::size_t>(pc)])
                                  : std::to_string(AnsiIndex(pc));
             };
             out += "  " + std::to_string(x) + "," + std::to_string(y) + ": got \"" + got.text + "\" fg " +
                    detail::ColorName(got.fg, got.fg_default, got.fg_rgb) + " bg " +
                    detail::ColorName(got.bg, got.bg_default, got.bg_rgb) + flags + ", want \"" + glyph +
-                   "\" fg " + wanted(fg) + " bg " + wanted(bg) + (blink ? " blink" : "") + " (byte " +
+                   "\" fg " + wanted(fg, ownFg) + " bg " + wanted(bg, ownBg) + (blink ? " blink" : "") + " (byte " +
                    std::to_string(want.character) + " attribute " + std::to_string(want.attribute) + ")\n";
         }
     }

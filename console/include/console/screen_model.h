@@ -10,10 +10,19 @@
 
 namespace console {
 
+// The current attribute at the start: light gray on black, the colors a PC text
+// screen is left in.
+inline constexpr Attribute kStartAttribute = 0x07;
+
 struct ScreenModel {
     std::array<Cell, kCellCount> cells{};  // index = (row - 1) * 80 + (column - 1)
     int cursor = 0;                         // cell index of the cursor, 0-1999
-    Attribute attribute = 0x07;
+    Attribute attribute = kStartAttribute;
+    // Until the program sets a color, the start attribute's colors stand for the
+    // terminal's own (the PC took them from the screen it found): cells in the
+    // start foreground or background are shown in the terminal's default colors.
+    bool foregroundSet = false;
+    bool backgroundSet = false;
 
     const Cell& At(int x, int y) const { return cells[(y - 1) * kColumns + (x - 1)]; }
     int CursorColumn() const { return cursor % kColumns + 1; }

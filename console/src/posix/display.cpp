@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_core.h"
 #include "posix/job_control.h"
 #include "posix/output_without_waiting.h"
 #include "posix/signal_points.h"
@@ -122,15 +123,21 @@ bool QueueUpdate(const ScreenModel& model) {
     return true;
 }
 
+// A terminal that says it can do nothing but print gets plain text, as a file does.
+bool DumbTerminal() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && std::string_view(term) == "dumb";
+}
+
 }  // namespace
 
 bool Open() {
-    if (!::isatty(STDOUT_FILENO)) return false;
+    if (!::isatty(STDOUT_FILENO) || DumbTerminal()) return false;
     int columns = 0, rows = 0;
     ReadSize(columns, rows);
     terminal = Terminal{};
     terminal.open = true;
-    terminal.view = terminal_renderer::NewView(columns, rows, TrueColorTerminal());
+    terminal.view = terminal_renderer::NewView(columns, rows, TrueColorTerminal(), core::Encoding().charset);
     // The modes themselves change with the first Present, in the same write as
     // the first drawing.
     static bool restorePushed = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "console_core.h"
 #include "decoded_keys.h"
 #include "posix/job_control.h"
 #include "process.h"
@@ -79,6 +80,7 @@ void Open(bool readsKeys) {
     state = KeyboardState{};
     if (!readsKeys) return;
     state.readsKeys = true;
+    state.stream.SetKeyBytes(core::Encoding().keys);
     state.interactive = isatty(STDIN_FILENO) == 1;
     if (state.interactive) MakeInputRaw();
 }

@@ -1,0 +1,98 @@
+#include "charset.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/cp437.h"
+
+namespace console {
+namespace {
+
+// The ASCII form of every code page 437 byte, 16 a row. Rows 0x00-0x1F and 0x7F
+// are the symbols the PC shows for those bytes; they are also what a code page 437
+// terminal is sent instead of the control bytes themselves.
+constexpr std::string_view kAsciiForms =
+    " oo****.#o#oo***"  // 00  blank, faces, card suits, bullets, male/female, notes, sun
+    "><|!PS-|^v><+-^v"  // 10  pointers, arrows, double bang, pilcrow, section, bar, angle
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"  // 80  accented letters
+    "EaAooouuyOU????f"  // 90
+    "aiounNao?--?" "?!<>"  // A0
+    "###|++++++|+++++"  // B0  shades, lines
+    "++++-++++++++-++"  // C0
+    "+++++++++++#####"  // D0  lines, blocks
+    "as????u?????????"  // E0  Greek and mathematics
+    "=?><???~?..?n2# "; // F0
+static_assert(kAsciiForms.size() == 256);
+
+std::string Normalized(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '-' || c == '_') continue;
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::optional<Charset> CharsetOfCodeset(std::string_view codeset) {
+    std::string name = Normalized(codeset);
+    // The C and POSIX locales name plain ASCII: most terminals that run with them
+    // speak UTF-8 today, so they decide nothing.
+    if (name.empty() || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII") return std::nullopt;
+    if (name == "UTF8") return Charset::Utf8;
+    if (name == "IBM437" || name == "CP437" || name == "437") return Charset::Cp437;
+    return Charset::Ascii;  // ISO 8859-x, KOI8, Windows code pages, multi-byte sets
+}
+
+// The terminal types that BBS terminals announce: SyncTERM's own, the ANSI-BBS
+// name, and the terminfo entries of PC terminal programs and the DOS ANSI driver.
+bool BbsTerminal(std::string_view term) {
+    constexpr std::string_view kPrefixes[] = {"syncterm", "ansi-bbs", "pcansi", "ansi.sys", "nansi.sys"};
+    if (term == "ansi") return true;
+    return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                       [term](std::string_view prefix) { return term.substr(0, prefix.size()) == prefix; });
+}
+
+}  // namespace
+
+std::optional<Charset> CharsetNamed(std::string_view setting) {
+    std::string name = Normalized(setting);
+    if (name == "UTF8") return Charset::Utf8;
+    if (name == "CP437" || name == "IBM437" || name == "437") return Charset::Cp437;
+    if (name == "ASCII") return Charset::Ascii;
+    return std::nullopt;
+}
+
+Charset ChooseCharset(const CharsetClues& clues) {
+    if (clues.setting) {
+        if (auto named = CharsetNamed(*clues.setting)) return *named;
+    }
+    if (auto fromLocale = CharsetOfCodeset(clues.codeset)) return *fromLocale;
+    if (BbsTerminal(clues.term)) return Charset::Cp437;
+    return Charset::Utf8;
+}
+
+char AsciiForm(std::uint8_t byte) { return kAsciiForms[byte]; }
+
+void AppendCharacter(std::string& out, std::uint8_t byte, Charset charset) {
+    switch (charset) {
+        case Charset::Utf8: return AppendGlyphUtf8(out, byte);
+        case Charset::Cp437:
+            // 0xFF shows as a blank anyway; as a byte it is the telnet escape.
+            if (byte >= 0x20 && byte != 0x7F && byte != 0xFF) {
+                out += static_cast<char>(byte);
+                return;
+            }
+            break;
+        case Charset::Ascii: break;
+    }
+    out += AsciiForm(byte);
+}
+
+int CharacterBytes(std::uint8_t byte, Charset charset) {
+    if (charset != Charset::Utf8) return 1;
+    char32_t c = Cp437Glyph(byte);
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+}  // namespace console
