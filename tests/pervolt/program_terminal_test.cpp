@@ -5,9 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "cp437_terminal.h"
+#include "encoded_screens.h"
 #include "scene.h"
 #include "pty_terminal.h"
 #include "system_call_trace.h"
+#include "temporary_directory.h"
 
 namespace pervolt_test {
 namespace {
@@ -31,8 +34,10 @@ std::string ExpectedScreen(const Outcome& o) {
     return screen;
 }
 
-pty_terminal::Session StartIn(const Scene& scene) {
-    return pty_terminal::Session::Start({scene.Command(PERVOLT_PROGRAM), scene.Board(), 25, 80, {}});
+pty_terminal::Session StartIn(const Scene& scene, std::vector<std::string> env = {},
+                              std::function<std::string(std::string_view)> terminalCharset = {}) {
+    return pty_terminal::Session::Start(
+        {scene.Command(PERVOLT_PROGRAM), scene.Board(), 25, 80, std::move(env), std::move(terminalCharset)});
 }
 
 class ProgramTerminal : public ::testing::TestWithParam<Outcome> {};
@@ -55,6 +60,36 @@ TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
     EXPECT_TRUE(session.Cell(1, 3).bg_default);
     EXPECT_TRUE(session.Cell(80, 25).bg_default);
     EXPECT_EQ(session.BellCount(), o.tone ? 1 : 0);
+}
+
+// The same outcome at a code page 437 BBS terminal and at a terminal of an
+// ISO-8859-1 locale: the screen a UTF-8 terminal shows, cell for cell, in their
+// encodings, and never a byte they would take as a control.
+TEST_P(ProgramTerminal, ShowsTheOutcomeAtTerminalsOfOtherEncodings) {
+    const Outcome& o = GetParam();
+    auto runAt = [&o](std::vector<std::string> env, std::function<std::string(std::string_view)> charset,
+                      std::string& output) {
+        Scene scene(o);
+        pty_terminal::Session session = StartIn(scene, std::move(env), std::move(charset));
+        EXPECT_EQ(session.WaitExit(60s), std::optional<int>(o.status));
+        scene.ExpectFilesAfterRun();
+        output = session.Output();
+        return encoded_screens::Take(session);
+    };
+    if (Scene(o).skip) GTEST_SKIP() << *Scene(o).skip;
+    std::string output;
+    const encoded_screens::Snapshot utf8 = runAt({"ORVANE_CHARSET", "LANG=C.UTF-8", "LC_ALL"}, {}, output);
+    const encoded_screens::Snapshot cp437 = runAt({"ORVANE_CHARSET=cp437"}, cp437_terminal::AsCp437Terminal, output);
+    EXPECT_EQ(encoded_screens::Cp437Difference(utf8, cp437), "");
+    EXPECT_EQ(cp437_terminal::StrayBytes(output, false), "");
+
+    static const test_support::TemporaryDirectory locales;
+    std::string why;
+    static const auto latin1 = encoded_screens::Latin1Locale(locales.Path().string(), why);
+    if (!latin1) GTEST_SKIP() << why;
+    const encoded_screens::Snapshot ascii = runAt(*latin1, encoded_screens::AsLatin1Terminal, output);
+    EXPECT_EQ(encoded_screens::AsciiOnlyDifference(utf8, ascii), "");
+    EXPECT_EQ(cp437_terminal::StrayBytes(output, true), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes(Platform::Posix)),

@@ -116,6 +116,7 @@ struct Session::Impl {
     bool awaiting_marker = false;
 
     Screen screen;
+    std::function<std::string(std::string_view)> terminalCharset;
     TerminalModes initial_settings;
 
     Impl(int rows, int columns) : screen(rows, columns) {}
@@ -137,7 +138,7 @@ struct Session::Impl {
     void Feed(std::string_view bytes) {
         if (bytes.empty()) return;
         output.append(bytes);
-        screen.Feed(bytes);
+        screen.Feed(terminalCharset ? terminalCharset(bytes) : std::string(bytes));
         // Answers to the program's queries (cursor position, device
         // attributes) go back as input, as from a real terminal.
         const std::string answers = screen.TakeAnswers();
@@ -212,6 +213,7 @@ Session::~Session() = default;
 Session Session::Start(const Options& options) {
     if (options.argv.empty()) throw std::invalid_argument("pty_terminal: empty argv");
     auto impl = std::make_unique<Impl>(options.rows, options.columns);
+    impl->terminalCharset = options.terminalCharset;
 
     impl->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (impl->master < 0) ThrowErrno("posix_openpt");
