@@ -16,8 +16,9 @@ namespace {
 using Step = std::optional<std::string>;
 constexpr auto kWait = std::nullopt;
 
-std::vector<int> Decode(const std::vector<Step>& steps) {
+std::vector<int> Decode(const std::vector<Step>& steps, const KeyBytes& keyBytes = {}) {
     KeyDecoder decoder;
+    decoder.SetKeyBytes(keyBytes);
     std::vector<int> keys;
     auto take = [&](const Keys& k) { keys.insert(keys.end(), k.begin(), k.end()); };
     for (const Step& step : steps) {
@@ -104,6 +105,36 @@ TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
         EXPECT_TRUE(decoder.Waiting()) << testing::PrintToString(std::string(held));
         decoder.WaitRanOut();
         EXPECT_FALSE(decoder.Waiting()) << testing::PrintToString(std::string(held));
+    }
+}
+
+// One byte a character, through the table of the terminal's encoding: a code page
+// 437 terminal's bytes as they are (C3 89 two characters), an 8-bit locale's mapped,
+// a byte the table lacks dropped; controls, sequences and Alt as with UTF-8.
+TEST(KeyDecoder, SingleByteTerminals) {
+    KeyBytes cp437{false, {}};
+    for (int i = 0; i < 128; ++i) cp437.high[i] = static_cast<std::uint8_t>(0x80 + i);
+    KeyBytes latin1{false, {}};
+    latin1.high[0xE9 - 0x80] = 0x82;
+    const struct {
+        const char* name;
+        const KeyBytes& table;
+        std::vector<Step> steps;
+        std::vector<int> keys;
+    } cases[] = {
+        {"C3 89 is two characters", cp437, {"\xC3\x89"}, {0xC3, 0x89}},
+        {"every high byte", cp437, {"\x80\xFF\xE0\xA0"}, {0x80, 0xFF, 0xE0, 0xA0}},
+        {"lead byte then Ctrl-C", cp437, {"\xE2\x03"}, {0xE2, kBreakKey}},
+        {"editing keys", cp437, {"\xB0\x7F\x08\x1b", kWait, "\x01\r"}, {0xB0, 0x08, 0x08, 0x1B, 0x01, 0x0D}},
+        {"arrow between characters", cp437, {"\x82\x1b[D\x82"}, {0x82, 0x82}},
+        {"alt with a high byte", cp437, {"\x1b\x82y"}, {'y'}},
+        {"mapped byte", latin1, {"Caf\xE9"}, {'C', 'a', 'f', 0x82}},
+        {"unmapped byte dropped", latin1, {"a\x85\xC0" "b"}, {'a', 'b'}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Step> steps = c.steps;
+        steps.push_back(kWait);
+        EXPECT_EQ(Decode(steps, c.table), c.keys) << c.name;
     }
 }
 

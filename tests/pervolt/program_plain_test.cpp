@@ -46,6 +46,29 @@ TEST_P(ProgramPlain, ShowsTheOutcomeAndLeavesTheFilesRight) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramPlain, ::testing::ValuesIn(Outcomes(Platform::Posix)),
                          [](const auto& info) { return info.param.name; });
 
+// Plain output is in the run's encoding too: a name's bytes beyond ASCII as UTF-8
+// glyphs, as the code page 437 bytes themselves, or as their ASCII forms.
+TEST(ProgramPlain, FollowsTheChosenEncoding) {
+    const struct {
+        const char* setting;
+        std::string line;
+    } cases[] = {
+        {"ORVANE_CHARSET=utf-8", "Renaming \u00C7\u00F6\u00DF\u25A0.ANS\n"},
+        {"ORVANE_CHARSET=cp437", "Renaming \x80\x94\xE1\xFE.ANS\n"},
+        {"ORVANE_CHARSET=ascii", "Renaming Cos#.ANS\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/\x80\x94\xE1\xFE.ANS", "high"); };
+        renaming.arguments = {"\x80\x94\xE1\xFE.ANS"};
+        Scene scene(renaming);
+        const PipedRun run = RunPlain({"/usr/bin/env", c.setting, PERVOLT_PROGRAM, "\x80\x94\xE1\xFE.ANS"}, scene.Board());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "Conversion Program\n\n" + c.line);
+    }
+}
+
 // The news program finds its file only under exactly these ten bytes.
 TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
     Outcome renaming;

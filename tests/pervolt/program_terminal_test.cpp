@@ -95,6 +95,19 @@ TEST_P(ProgramTerminal, ShowsTheOutcomeAtTerminalsOfOtherEncodings) {
 INSTANTIATE_TEST_SUITE_P(Outcomes, ProgramTerminal, ::testing::ValuesIn(Outcomes(Platform::Posix)),
                          [](const auto& info) { return info.param.name; });
 
+// A terminal that says it can only print gets the plain text a file gets: no
+// cursor addressing, no colors.
+TEST(ProgramTerminal, DumbTerminalGetsPlainText) {
+    Outcome renaming;
+    renaming.setup = [](const FileTree& t) { t.File("board/News.Ans", "news"); };
+    renaming.arguments = {"News.Ans"};
+    Scene scene(renaming);
+    pty_terminal::Session session = StartIn(scene, {"TERM=dumb"});
+    ASSERT_EQ(session.WaitExit(60s), std::optional<int>(0));
+    // The pty turns each line end into CR LF.
+    EXPECT_EQ(session.Output(), "Conversion Program\r\n\r\nRenaming News.Ans\r\n");
+}
+
 // The "Renaming " screen cell by cell: text, the foreground of every cell (the
 // cleared ones light green, as the screen was cleared after the first open), the
 // terminal's own background everywhere (the start background, never set), and the

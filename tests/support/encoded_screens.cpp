@@ -85,14 +85,18 @@ std::string AsLatin1Terminal(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::vector<std::string>> Latin1Locale(const std::string& directory, std::string& why) {
-    const std::string name = "en_US.ISO-8859-1";
+bool MakeLocale(const std::string& directory, const std::string& charmap, std::string& why) {
+    const std::string name = "en_US." + charmap;
     const std::string command =
-        "localedef -i en_US -f ISO-8859-1 " + test_support::ShellQuoted(directory + "/" + name) + " 2>&1";
-    if (test_support::RunCommand(command).status != 0) {
-        why = "localedef cannot make " + name + " (the locales package holds its sources)";
-        return std::nullopt;
-    }
+        "localedef -i en_US -f " + charmap + " " + test_support::ShellQuoted(directory + "/" + name) + " 2>&1";
+    if (test_support::RunCommand(command).status == 0) return true;
+    why = "localedef cannot make " + name + " (the locales package holds its sources)";
+    return false;
+}
+
+std::optional<std::vector<std::string>> Latin1Locale(const std::string& directory, std::string& why) {
+    if (!MakeLocale(directory, "ISO-8859-1", why)) return std::nullopt;
+    const std::string name = "en_US.ISO-8859-1";
     return std::vector<std::string>{"LOCPATH=" + directory, "LC_ALL=" + name, "LANG=" + name, "ORVANE_CHARSET",
                                     "TERM=xterm"};
 }

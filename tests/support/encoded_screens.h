@@ -36,6 +36,10 @@ std::string AsciiOnlyDifference(const Snapshot& utf8, const Snapshot& ascii);
 // An ISO-8859-1 terminal: each byte is its own character.
 std::string AsLatin1Terminal(std::string_view bytes);
 
+// Makes the locale en_US.<charmap> in `directory`, for LOCPATH; false when it
+// cannot (`why` says why).
+bool MakeLocale(const std::string& directory, const std::string& charmap, std::string& why);
+
 // The environment of a run in the en_US.ISO-8859-1 locale, made with localedef in
 // `directory` (LOCPATH) when the machine lacks it; nullopt when it cannot be made
 // (`why` says why).
