@@ -5,14 +5,10 @@
 #include <regex>
 #include <stdexcept>
 
+#include "pc_glyphs.h"
+
 namespace cp437_terminal {
 namespace {
-
-// The PC's glyphs for 0x00-0x1F, then 0x7F.
-constexpr std::u32string_view kControlGlyphs =
-    U" \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
-    U"\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC"
-    U"\u2302";
 
 // The stand-ins the README lists for 0x00-0x1F, then 0x7F.
 constexpr std::string_view kStandIns = " oo****.#o#oo***><|!PS-|^v><+-^v^";
@@ -44,8 +40,9 @@ std::array<std::string, 256> ReadCharmap() {
         int byte = std::stoi(match[2].str(), nullptr, 16);
         glyphs[static_cast<std::size_t>(byte)] = Utf8(static_cast<char32_t>(std::stoul(match[1].str(), nullptr, 16)));
     }
-    for (int b = 0; b < 0x20; ++b) glyphs[static_cast<std::size_t>(b)] = Utf8(kControlGlyphs[static_cast<std::size_t>(b)]);
-    glyphs[0x7F] = Utf8(kControlGlyphs[0x20]);
+    // The charmap has the control codes there: a BBS terminal draws the PC's graphics.
+    for (int b = 0; b < 0x20; ++b) glyphs[static_cast<std::size_t>(b)] = pc_screen::Glyph(static_cast<std::uint8_t>(b));
+    glyphs[0x7F] = pc_screen::Glyph(0x7F);
     for (int b = 0x20; b <= 0xFF; ++b) {
         if (glyphs[static_cast<std::size_t>(b)].empty()) throw std::runtime_error("IBM437 charmap lacks a byte");
     }

@@ -1,7 +1,7 @@
 // What a code page 437 terminal makes of the bytes it is sent, from sources the
 // console does not use: the system's IBM437 charmap for the characters 0x20-0xFF,
-// and the PC's graphic forms of 0x01-0x1F and 0x7F written out here, which a BBS
-// terminal draws for the control bytes it does not act on. Fed through
+// and the PC's graphic forms of 0x01-0x1F and 0x7F as pc_glyphs.h writes them out,
+// which a BBS terminal draws for the control bytes it does not act on. Fed through
 // `AsCp437Terminal`, libvterm shows what such a terminal shows.
 #pragma once
 
