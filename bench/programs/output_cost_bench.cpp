@@ -23,6 +23,7 @@
 
 #include "ansi_news_file.h"
 #include "child_process.h"
+#include "cp437_terminal.h"
 #include "installer_runs.h"
 #include "least_bytes.h"
 #include "pty_terminal.h"
@@ -143,11 +144,12 @@ std::size_t ModeBytes(std::string_view bytes) {
     return total;
 }
 
-std::vector<Step> StepsOf(const std::vector<TraceEvent>& events) {
+std::vector<Step> StepsOf(const std::vector<TraceEvent>& events, bool cp437) {
     std::vector<Step> steps;
-    bench::Emulator emulator;
+    bench::Emulator emulator(cp437);
     bench::Screen before = emulator.Snapshot();
     bench::Drawer drawer;
+    drawer.ansiBbs = cp437;
     Step current{Wait::End};
     for (const TraceEvent& event : events) {
         if (!event.isWait) {
@@ -185,8 +187,8 @@ void PrintLine(const std::string& what, int waits, const Step& step) {
 }
 
 // The first wait alone (the first screen), then each run of waits of one kind.
-void Report(const std::string& title, const std::vector<TraceEvent>& events) {
-    std::vector<Step> steps = StepsOf(events);
+void Report(const std::string& title, const std::vector<TraceEvent>& events, bool cp437 = false) {
+    std::vector<Step> steps = StepsOf(events, cp437);
     std::printf("\n%s:\n", title.c_str());
     if (steps.empty()) {
         std::printf("  no wait in the trace\n");
@@ -229,12 +231,13 @@ std::string ReadWholeFile(const std::string& path) {
 
 // --- The runs -------------------------------------------------------------------------
 
-pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cwd) {
+pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cwd, bool cp437 = false) {
     pty_terminal::Options options;
     options.argv = std::move(argv);
     options.cwd = cwd;
     // The harness gives every run the same 16 colors. A leak check cannot run under strace.
-    options.env = {"ASAN_OPTIONS=detect_leaks=0"};
+    options.env = {"ASAN_OPTIONS=detect_leaks=0", cp437 ? "ORVANE_CHARSET=cp437" : "ORVANE_CHARSET"};
+    if (cp437) options.terminalCharset = cp437_terminal::AsCp437Terminal;
     return pty_terminal::Session::Start(options);
 }
 
@@ -258,15 +261,19 @@ bool TypeInstallerRun(pty_terminal::Session& s) {
     return s.WaitForText("Installation Complete...", kPatience) && s.WaitExit(kPatience) == 0;
 }
 
-void TraceInstaller(const std::string& strace) {
+void TraceInstaller(const std::string& strace, bool cp437) {
     bench::ScratchDirectory directory, traces;
     std::string log = traces.Path() + "/install.trace";
-    pty_terminal::Session s = Start(UnderStrace(strace, log, {INSTALL_PROGRAM}), directory.Path());
+    pty_terminal::Session s = Start(UnderStrace(strace, log, {INSTALL_PROGRAM}), directory.Path(), cp437);
     if (!TypeInstallerRun(s)) {
         std::printf("\ninstaller: the typed run did not finish; the screen:\n%s", s.ScreenText().c_str());
         return;
     }
-    Report("installer, 6 answers typed key by key (23 keys)", ParseTrace(ReadWholeFile(log)));
+    Report(cp437 ? "installer at a code page 437 terminal (ORVANE_CHARSET=cp437), the bound one byte a glyph "
+                   "and the colors in the ANSI-BBS forms; target for the title screen (to the first key read): "
+                   "within 1.05x"
+                 : "installer, 6 answers typed key by key (23 keys)",
+           ParseTrace(ReadWholeFile(log)), cp437);
 }
 
 void TraceConverter(const std::string& strace, const std::string& title, std::vector<std::string> arguments) {
@@ -293,8 +300,9 @@ int main() {
         std::printf("strace not found (apt-get install strace): nothing measured\n");
         return 0;
     }
-    TraceInstaller(strace);
+    TraceInstaller(strace, false);
     TraceConverter(strace, std::string("pervolt ") + bench::kAnsiNewsFileName + " (renamed)",
                    {bench::kAnsiNewsFileName});
     TraceConverter(strace, "pervolt with no argument (refused, with a tone)", {});
+    TraceInstaller(strace, true);
 }

@@ -17,6 +17,34 @@ std::size_t ColorParameter(int color, bool foreground) {
     return 7 + Digits(color >> 16 & 0xFF) + Digits(color >> 8 & 0xFF) + Digits(color & 0xFF);  // 38;2;R;G;B
 }
 
+// The same in the ANSI-BBS dialect of code page 437 terminals, where a bright
+// foreground (8-15) is SGR 1 with 30-37, and only SGR 0 takes back bright, blink
+// or a color by number (to the terminal's own, -1): the pen then starts afresh.
+std::size_t BbsSgr(Drawer& d, const Pen& want, bool inked) {
+    const Pen& from = d.pen;
+    bool reset = from.bg >= 0 && want.bg < 0;
+    if (inked) {
+        reset = reset || (from.fg >= 8 && want.fg < 8) || (from.blink && !want.blink) || (from.fg >= 0 && want.fg < 0);
+    }
+    Pen was = reset ? Pen{} : from;
+    std::size_t parameters = reset ? 1 : 0, count = reset ? 1 : 0;
+    auto change = [&](std::size_t length) {
+        parameters += length;
+        ++count;
+    };
+    if (inked && want.fg >= 8 && was.fg < 8) change(1);
+    if (inked && want.fg >= 0 && (was.fg < 0 || (want.fg & 7) != (was.fg & 7))) change(2);
+    if (want.bg != was.bg) change(2);
+    if (inked && want.blink && !was.blink) change(1);
+    if (inked) {
+        d.pen = want;
+    } else {
+        d.pen = was;
+        d.pen.bg = want.bg;
+    }
+    return count == 0 ? 0 : 3 + parameters + count - 1;
+}
+
 // The SGR that gives `d` the colors `cell` shows, and gives them to `d`. A blank
 // shows only its background; but where an SGR goes out for it anyway, it takes the
 // foreground and blink of `nextInk` (the next changed cell that shows a character)
@@ -29,6 +57,7 @@ std::size_t Sgr(Drawer& d, const ShownCell& cell, const ShownCell* nextInk) {
         want.blink = nextInk->blink;
         inked = true;
     }
+    if (d.ansiBbs) return BbsSgr(d, want, inked);
     std::size_t parameters = 0, count = 0;
     auto change = [&](std::size_t length) {
         parameters += length;
@@ -60,7 +89,7 @@ std::size_t Jump(Drawer& d, int x, int y, const Screen& shown) {
             std::size_t rewrite = 0;
             for (int col = d.x; col < x && rewrite < best; ++col) {
                 const ShownCell& cell = shown.At(col, y);
-                rewrite = InPen(d, cell) ? rewrite + cell.text.size() : best;
+                rewrite = InPen(d, cell) ? rewrite + cell.bytes : best;
             }
             best = std::min(best, rewrite);
         }
@@ -87,7 +116,7 @@ std::size_t DrawChanges(Drawer& d, const Screen& from, const Screen& to) {
     for (std::size_t k = 0; k < changed.size(); ++k) {
         const ShownCell& cell = to.cells[static_cast<std::size_t>(changed[k])];
         bytes += Jump(d, changed[k] % kShownColumns, changed[k] / kShownColumns, to) + Sgr(d, cell, nextInk[k]) +
-                 cell.text.size();
+                 cell.bytes;
         ++d.x;
     }
     return bytes + Jump(d, to.cursorX, to.cursorY, to);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cp437_terminal.h"
+
 namespace bench {
 namespace {
 
@@ -18,6 +20,10 @@ bool Same(const ShownCell& a, const ShownCell& b) {
     return a.text == b.text && a.bg == b.bg && (a.Blank() || (a.fg == b.fg && a.blink == b.blink));
 }
 
+void Emulator::Feed(std::string_view bytes) {
+    terminal_.Feed(cp437_ ? cp437_terminal::AsCp437Terminal(bytes) : std::string(bytes));
+}
+
 Screen Emulator::Snapshot() const {
     Screen shown;
     for (int y = 0; y < kShownRows; ++y) {
@@ -25,7 +31,9 @@ Screen Emulator::Snapshot() const {
             const pty_terminal::CellView cell = terminal_.Cell(x + 1, y + 1);
             ShownCell& out = shown.cells[static_cast<std::size_t>(y * kShownColumns + x)];
             out.text = cell.text.empty() || cell.text == "\u00A0" ? std::string(" ") : cell.text;
+            out.bytes = cp437_ ? 1 : out.text.size();
             out.fg = PaletteColor(cell.fg, cell.fg_default, cell.fg_rgb);
+            if (cp437_ && cell.bold && out.fg >= 0 && out.fg < 8) out.fg += 8;
             out.bg = PaletteColor(cell.bg, cell.bg_default, cell.bg_rgb);
             out.blink = cell.blink;
         }

@@ -21,6 +21,7 @@ struct Pen {
 
 struct ShownCell {
     std::string text = " ";  // UTF-8; every blank (empty, space, no-break space) as " "
+    std::size_t bytes = 1;   // what sending the glyph costs: its UTF-8, or one byte a glyph
     int fg = -1, bg = -1;
     bool blink = false;
     bool Blank() const { return text == " "; }
@@ -37,14 +38,17 @@ struct Screen {
 };
 
 // libvterm, fed the bytes a program wrote, through the tests' terminal screen; seen
-// as the cost model's values.
+// as the cost model's values. A code page 437 terminal (`cp437`) takes one byte a
+// glyph, through the system's IBM437 charmap, and shows bold as the bright color.
 class Emulator {
 public:
-    void Feed(std::string_view bytes) { terminal_.Feed(bytes); }
+    explicit Emulator(bool cp437 = false) : cp437_(cp437) {}
+    void Feed(std::string_view bytes);
     Screen Snapshot() const;
     Pen CurrentPen() const;
 
 private:
+    bool cp437_;
     pty_terminal::Screen terminal_{kShownRows, kShownColumns};
 };
 

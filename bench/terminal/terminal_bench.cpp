@@ -57,6 +57,7 @@ namespace renderer = console::terminal_renderer;
 // A full screen of short colored runs: words, box lines and shades in all colors.
 ScreenModel VariedScreen() {
     ScreenModel model;
+    model.foregroundSet = model.backgroundSet = true;  // in the PC's colors throughout
     std::mt19937 random(1989);
     std::uniform_int_distribution<int> color(0, 127), run(1, 8), character(0x21, 0xFE);
     Attribute attribute = 0x07;
@@ -159,6 +160,10 @@ int main() {
     }
     console::StartConsole(console::Keyboard::None);
 
+    // The colors set first, as the installer does: the cells are drawn in the PC's
+    // colors from the start, not in the terminal's own.
+    console::SetForeground(7);
+    console::SetBackground(0);
     Step start = Now();
     ScreenModel varied = VariedScreen();
     for (int i = 0; i < kCellCount; ++i) {

@@ -323,11 +323,18 @@ void Resize(TerminalView& view, int columns, int rows) {
 
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
     if (view.ownForeground != !model.foregroundSet || view.ownBackground != !model.backgroundSet) {
-        // The program set its first color: cells in the start colors change from the
-        // terminal's own to the set ones, and the pen means something else now.
+        // The program set its first color: cells shown in a start color change from
+        // the terminal's own to the color by number, and the pen means something else.
+        bool foreground = view.ownForeground != !model.foregroundSet;
+        bool background = view.ownBackground != !model.backgroundSet;
+        for (Cell& shown : view.front) {
+            if ((foreground && Foreground(shown.attribute) == Foreground(kStartAttribute)) ||
+                (background && Background(shown.attribute) == Background(kStartAttribute))) {
+                shown.character = 0x00;  // never in the front (a blank is 0x20): drawn again
+            }
+        }
         view.ownForeground = !model.foregroundSet;
         view.ownBackground = !model.backgroundSet;
-        view.contentKnown = false;
         view.pen = -1;
     }
     if (!view.autowrapOff) {
