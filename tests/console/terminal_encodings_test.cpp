@@ -115,12 +115,18 @@ ScreenModel RandomChange(ScreenModel model, std::mt19937& random) {
     return model;
 }
 
+// What the renderer sends to bring `view` up to date with `model`.
+std::string Update(TerminalView& view, const ScreenModel& model) {
+    std::string bytes;
+    AppendUpdate(view, model, bytes);
+    return bytes;
+}
+
 TEST(RendererEncodings, Cp437TerminalShowsEveryByteInEveryAttributeThroughChanges) {
     ScreenModel model = EveryByteInEveryAttribute();
     Screen screen(kRows, kColumns);
     TerminalView view = NewView(kColumns, kRows, false, Charset::Cp437);
-    std::string bytes;
-    AppendUpdate(view, model, bytes);
+    std::string bytes = Update(view, model);
     screen.Feed(cp437_terminal::AsCp437Terminal(bytes));
     EXPECT_TRUE(ShowsAtCp437Terminal(screen, model));
     EXPECT_EQ(cp437_terminal::StrayBytes(bytes, false), "");
@@ -131,8 +137,7 @@ TEST(RendererEncodings, Cp437TerminalShowsEveryByteInEveryAttributeThroughChange
     for (int step = 0; step < 40; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         model = RandomChange(model, random);
-        bytes.clear();
-        AppendUpdate(view, model, bytes);
+        bytes = Update(view, model);
         screen.Feed(cp437_terminal::AsCp437Terminal(bytes));
         ASSERT_TRUE(ShowsAtCp437Terminal(screen, model));
         ASSERT_EQ(cp437_terminal::StrayBytes(bytes, false), "");
@@ -145,9 +150,7 @@ TEST(RendererEncodings, Cp437NeverWritesTheLastCellOfASmallerTerminal) {
     ScreenModel model = EveryByteInEveryAttribute();
     for (auto [columns, rows] : {std::pair{80, 24}, std::pair{60, 25}, std::pair{100, 30}}) {
         TerminalView view = NewView(columns, rows, false, Charset::Cp437);
-        std::string bytes;
-        AppendUpdate(view, model, bytes);
-        EXPECT_TRUE(NeverWritesTheLastCell(bytes, columns, rows)) << columns << "x" << rows;
+        EXPECT_TRUE(NeverWritesTheLastCell(Update(view, model), columns, rows)) << columns << "x" << rows;
     }
 }
 
@@ -155,8 +158,7 @@ TEST(RendererEncodings, AsciiTerminalGetsOneAsciiCharacterACellAndNothingAbove0x
     ScreenModel model = EveryByteInEveryAttribute();
     Screen screen(kRows, kColumns);
     TerminalView view = NewView(kColumns, kRows, false, Charset::Ascii);
-    std::string bytes;
-    AppendUpdate(view, model, bytes);
+    const std::string bytes = Update(view, model);
     EXPECT_EQ(cp437_terminal::StrayBytes(bytes, true), "");
     screen.Feed(encoded_screens::AsLatin1Terminal(bytes));
     for (int i = 0; i < kCellCount; ++i) {
@@ -196,8 +198,7 @@ TEST(RendererEncodings, StartColorsAreTheTerminalsOwnUntilTheProgramSetsThem) {
         model.foregroundSet = c.setForeground;
         model.backgroundSet = c.setBackground;
         TerminalView view = NewView(kColumns, kRows, false, c.charset);
-        std::string bytes;
-        AppendUpdate(view, model, bytes);
+        const std::string bytes = Update(view, model);
         Screen screen(kRows, kColumns);
         screen.Feed(cp437_terminal::AsCp437Terminal(bytes));
         const bool bbs = c.charset == Charset::Cp437;
@@ -225,16 +226,12 @@ TEST(RendererEncodings, SettingTheFirstColorLaterRepaintsTheStartColorsByNumber)
     ModelWriteText(model, "before");
     TerminalView view = NewView(kColumns, kRows, false);
     Screen screen(kRows, kColumns);
-    std::string bytes;
-    AppendUpdate(view, model, bytes);
-    screen.Feed(bytes);
+    screen.Feed(Update(view, model));
     ASSERT_TRUE(screen.Cell(1, 1).bg_default && screen.Cell(1, 1).fg_default);
 
     ModelSetBackground(model, 0);
     ModelWriteText(model, " after");
-    bytes.clear();
-    AppendUpdate(view, model, bytes);
-    screen.Feed(bytes);
+    screen.Feed(Update(view, model));
     for (int x : {1, 8, 80}) {
         EXPECT_FALSE(screen.Cell(x, 1).bg_default) << x;
         EXPECT_EQ(screen.Cell(x, 1).bg, 0) << x;

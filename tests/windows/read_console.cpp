@@ -9,7 +9,9 @@
 //       runs the command line in the environment variable READ_CONSOLE_COMMAND (a
 //       program's name first, the rest exactly as the program is to get it) on this
 //       console, waits for it to end, writes the console's screen as the program left
-//       it to SCREEN_FILE and exits with the program's exit status.
+//       it to SCREEN_FILE and exits with the program's exit status. Where the
+//       environment variable READ_CONSOLE_ATTRIBUTE holds a hex attribute, the console's
+//       text attribute is set to it first: the colors the program finds at its start.
 //
 // The screen, one item a line:
 //   window LEFT TOP RIGHT BOTTOM
@@ -20,6 +22,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,6 +114,13 @@ int RunProgram(const wchar_t* screenFile) {
         GetEnvironmentVariableW(L"READ_CONSOLE_COMMAND", command.data(), static_cast<DWORD>(command.size()));
     if (length == 0 || length >= command.size()) return 119;
     command.resize(length);
+    wchar_t attribute[8];
+    DWORD attributeLength = GetEnvironmentVariableW(L"READ_CONSOLE_ATTRIBUTE", attribute, 8);
+    if (attributeLength > 0 && attributeLength < 8) {
+        HANDLE screen = OpenConsoleScreen();
+        SetConsoleTextAttribute(screen, static_cast<WORD>(std::wcstoul(attribute, nullptr, 16)));
+        CloseHandle(screen);
+    }
     // The program gets this process's standard handles, whatever they are.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -230,6 +231,26 @@ TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(pervolt_test::Outcomes(Platform::Windows)),
                          [](const auto& info) { return info.param.name; });
+
+// On a console with light colors of its own, the converter's screen stands on that
+// background: the start colors are the console's, and the converter never sets the
+// background. (Its foregrounds are set, so they show by number.)
+TEST(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
+    const std::string root = wine_test::FreshDirectory();
+    fs::create_directory(root + "/board");
+    WriteFile(root + "/board/NEWS.ANS", "news");
+    ::setenv("READ_CONSOLE_ATTRIBUTE", "F0", 1);  // black on bright white
+    ProgramRun run(root + "/board", Quoted(kConverter) + " NEWS.ANS");
+    ::unsetenv("READ_CONSOLE_ATTRIBUTE");
+    ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
+    const ConsoleScreen screen = run.FinalScreen();
+    ASSERT_EQ(screen.error, "");
+    EXPECT_EQ(screen.RowText(3), "Renaming NEWS.ANS");
+    EXPECT_EQ(screen.cells[screen_test::Index(1, 1)].attribute, 0xF3);   // cyan on the console's white
+    EXPECT_EQ(screen.cells[screen_test::Index(1, 3)].attribute, 0xFB);   // light cyan
+    EXPECT_EQ(screen.cells[screen_test::Index(40, 12)].attribute, 0xFA); // cleared in light green
+    EXPECT_EQ(screen.cells[screen_test::Index(80, 25)].attribute, 0xFA);
+}
 
 // Where standard output is no console, the screen's text comes out as lines.
 TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {

@@ -25,6 +25,9 @@ struct ConsoleScreen {
     bool gone = false;  // the console went away: nothing more is shown
     HANDLE out = INVALID_HANDLE_VALUE;
     WORD ownAttribute = 0x07;  // the console's colors for its own text
+    // Whether the model's start colors stood for the console's own colors when the
+    // front was drawn (until the program sets a color, they do).
+    bool ownForeground = true, ownBackground = true;
     SMALL_RECT window{};       // where the screen was drawn
     bool frontKnown = false;   // false: the next Present clears the window and draws all
     FrontBuffer front{};
@@ -61,6 +64,20 @@ void ClearWindow(const SMALL_RECT& window) {
     }
 }
 
+// A cell's attribute as the console shows it: the start colors, until the program
+// sets a color, are the console's own (a light console stays light). The blink bit
+// shows as a bright background either way.
+WORD ConsoleAttribute(const ScreenModel& model, Attribute attribute) {
+    WORD shown = attribute;
+    if (!model.foregroundSet && (attribute & 0x0F) == (kStartAttribute & 0x0F)) {
+        shown = static_cast<WORD>((shown & ~0x0F) | (screen.ownAttribute & 0x0F));
+    }
+    if (!model.backgroundSet && (attribute & 0x70) == (kStartAttribute & 0x70)) {
+        shown = static_cast<WORD>((shown & 0x0F) | (screen.ownAttribute & 0xF0) | (attribute & 0x80));
+    }
+    return shown;
+}
+
 // Writes model rows [top, bottom], columns [left, right] (0-based).
 bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int bottom, int left, int right) {
     std::array<CHAR_INFO, kCellCount> buffer{};
@@ -70,7 +87,7 @@ bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int b
             const Cell& cell = model.cells[y * kColumns + x];
             CHAR_INFO& out = buffer[(y - top) * width + (x - left)];
             out.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.character));
-            out.Attributes = cell.attribute;
+            out.Attributes = ConsoleAttribute(model, cell.attribute);
         }
     }
     SMALL_RECT region{
@@ -99,6 +116,12 @@ void Update(const ScreenModel& model) {
     if (!ReadWindow(visible)) {
         screen.gone = true;
         return;
+    }
+    if (screen.ownForeground != !model.foregroundSet || screen.ownBackground != !model.backgroundSet) {
+        // The program set its first color: the start colors are colors by number now.
+        screen.ownForeground = !model.foregroundSet;
+        screen.ownBackground = !model.backgroundSet;
+        screen.frontKnown = false;
     }
     if (!screen.frontKnown || !SameWindow(visible.window, screen.window)) {
         // A new or moved window: what it shows is not ours.
