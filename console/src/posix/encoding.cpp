@@ -1,8 +1,7 @@
 #include "encoding.h"
 
 #include <langinfo.h>
-#include <locale.h>
-
+#include <clocale>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -31,10 +30,10 @@ std::string CodesetOfName() {
     return std::string(text.substr(0, text.find('@')));
 }
 
-// The locale's own bytes 0x80-0xFF as code page 437 characters, where it has them.
-void MapLocaleBytes(locale_t locale, KeyBytes& keys) {
+// The locale's own bytes 0x80-0xFF as code page 437 characters, where it has them;
+// the user's locale is the C library's current one while this runs.
+void MapLocaleBytes(KeyBytes& keys) {
     keys.utf8 = false;
-    locale_t before = uselocale(locale);
     for (int i = 0; i < 128; ++i) {
         char byte = static_cast<char>(0x80 + i);
         std::mbstate_t state{};
@@ -42,7 +41,6 @@ void MapLocaleBytes(locale_t locale, KeyBytes& keys) {
         if (std::mbrtowc(&c, &byte, 1, &state) != 1) continue;  // a lead byte, or no character
         if (auto cp437 = Cp437FromUnicode(static_cast<char32_t>(c))) keys.high[i] = *cp437;
     }
-    uselocale(before);
 }
 
 }  // namespace
@@ -54,10 +52,12 @@ TerminalEncoding FromEnvironment() {
     const char* term = std::getenv("TERM");
     clues.term = term != nullptr ? term : "";
 
-    // The user's locale is read into a locale object of its own: the process keeps
-    // the C locale, so no library call changes its behaviour with it.
-    locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{});
-    std::string codeset = locale != locale_t{} ? nl_langinfo_l(CODESET, locale) : CodesetOfName();
+    // The user's locale is taken only for this: the process goes back to the locale
+    // it had (the C locale), so that no other library call behaves differently.
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = current != nullptr ? current : "C";
+    const bool userLocale = std::setlocale(LC_CTYPE, "") != nullptr;
+    const std::string codeset = userLocale ? nl_langinfo(CODESET) : CodesetOfName();
     clues.codeset = codeset;
     encoding.charset = ChooseCharset(clues);
 
@@ -68,10 +68,10 @@ TerminalEncoding FromEnvironment() {
         // Keys come in the locale's own bytes. Without the locale on this machine
         // there is no table for them: ASCII keys only. (Forced ASCII output on a
         // UTF-8 or C locale keeps reading UTF-8, as the terminal still sends it.)
-        if (locale != locale_t{}) MapLocaleBytes(locale, encoding.keys);
+        if (userLocale) MapLocaleBytes(encoding.keys);
         else encoding.keys.utf8 = false;
     }
-    if (locale != locale_t{}) freelocale(locale);
+    std::setlocale(LC_CTYPE, before.c_str());
     return encoding;
 }
 
