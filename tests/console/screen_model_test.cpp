@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/headless.h"
+#include "speaker_log.h"
 
 namespace console {
 namespace {
@@ -134,13 +135,8 @@ TEST(HeadlessConsole, StartsAtLightGrayOnBlackAndRecordsBeeps) {
     Beep(780, 90);
     Tone(18);  // too low to sound
     const auto& log = headless::SpeakerLog();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].kind, headless::SpeakerEvent::Kind::Tone);
-    EXPECT_EQ(log[0].value, 780u);
+    ASSERT_TRUE(test_support::IsOneBeep(log, 780, 90));
     EXPECT_EQ(log[0].screen.At(1, 1).character, 'h');
-    EXPECT_EQ(log[1].kind, headless::SpeakerEvent::Kind::Pause);
-    EXPECT_EQ(log[1].value, 90u);
-    EXPECT_EQ(log[2].kind, headless::SpeakerEvent::Kind::Silence);
     EXPECT_EQ(headless::Screen().CursorRow(), 2);
 }
 

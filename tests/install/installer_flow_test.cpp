@@ -12,13 +12,13 @@
 #include "blocked_signals.h"
 #include "console/headless.h"
 #include "installer_runs.h"
+#include "speaker_log.h"
 #include "temporary_directory.h"
 
 namespace installer {
 namespace {
 
 using console::headless::ProgramEnd;
-using console::headless::SpeakerEvent;
 using installer_runs::kAnswerColumn;
 using installer_runs::kAnswersByPrompt;
 using installer_runs::kExampleFile;
@@ -81,12 +81,7 @@ TEST_F(InstallerFlow, ExampleAnswersEndOnTheCompletionScreenAfterTheTone) {
     EXPECT_EQ(Screen().attribute, 0x0A);
 
     const auto& log = console::headless::SpeakerLog();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].kind, SpeakerEvent::Kind::Tone);
-    EXPECT_EQ(log[0].value, 780u);
-    EXPECT_EQ(log[1].kind, SpeakerEvent::Kind::Pause);
-    EXPECT_EQ(log[1].value, 90u);
-    EXPECT_EQ(log[2].kind, SpeakerEvent::Kind::Silence);
+    ASSERT_TRUE(test_support::IsOneBeep(log, 780, 90));
     // The tone sounds on the cleared screen, before the text is written.
     EXPECT_EQ(Text(log[0].screen, 1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(CellsNotIn(log[0].screen, 1, 1, 80, 0x0B), "");

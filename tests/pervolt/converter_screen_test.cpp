@@ -16,12 +16,12 @@
 #include "file_tree.h"
 #include "news_file_name.h"
 #include "screen_diff.h"
+#include "speaker_log.h"
 
 namespace {
 
 using console::Attribute;
 using console::ScreenModel;
-using console::headless::SpeakerEvent;
 using test_support::FileTree;
 using test_support::kNewsFileName;
 
@@ -135,12 +135,7 @@ TEST(ConverterScreen, EachOutcomeShowsItsScreenAndTone) {
             EXPECT_TRUE(log.empty());
             continue;
         }
-        ASSERT_EQ(log.size(), 3u);
-        EXPECT_EQ(log[0].kind, SpeakerEvent::Kind::Tone);
-        EXPECT_EQ(log[0].value, 900u);
-        EXPECT_EQ(log[1].kind, SpeakerEvent::Kind::Pause);
-        EXPECT_EQ(log[1].value, 58u);
-        EXPECT_EQ(log[2].kind, SpeakerEvent::Kind::Silence);
+        ASSERT_TRUE(test_support::IsOneBeep(log, 900, 58));
         // The tone sounds with the whole screen standing.
         EXPECT_EQ(Difference(log[0].screen, expected), "");
     }

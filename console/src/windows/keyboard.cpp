@@ -4,7 +4,7 @@
 // Console keys come as key events that already carry their character, so they need
 // no decoder: the character becomes its code page 437 byte, and keys without one
 // (cursor and function keys, Shift and the like) are not keys for line input. Ctrl-C
-// and Ctrl-Break are console control events, not keys (signals_windows.cpp).
+// and Ctrl-Break are console control events, not keys (windows/signals.cpp).
 #include <windows.h>
 
 #include <algorithm>
