@@ -46,7 +46,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "file_descriptor.h"
+#include "open_file.h"
 #include "io_failure.h"
 #include "settings_content.h"
 

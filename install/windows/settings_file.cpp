@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "io_failure.h"
+#include "open_file.h"
 #include "settings_content.h"
 #include "settings_file.h"
 
@@ -25,32 +26,6 @@ namespace installer {
 namespace {
 
 constexpr const wchar_t* kFileName = L"TALVN.CFG";
-
-// An open file handle that closes itself.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept {
-        if (this != &other) {
-            if (*this) CloseHandle(handle_);
-            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-        }
-        return *this;
-    }
-    ~FileHandle() {
-        if (*this) CloseHandle(handle_);
-    }
-
-    HANDLE Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-
-    // Closes now, for a close whose failure matters: 0, or the error.
-    DWORD Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) ? 0 : GetLastError(); }
-
-private:
-    HANDLE handle_;
-};
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

@@ -1,4 +1,4 @@
-// An open file descriptor that closes itself.
+// An open file that closes itself: its descriptor, owned.
 #pragma once
 
 #include <unistd.h>

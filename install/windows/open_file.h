@@ -1,0 +1,35 @@
+// An open file that closes itself: its handle, owned.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace installer {
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            if (*this) CloseHandle(handle_);
+            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
+        }
+        return *this;
+    }
+    ~FileHandle() {
+        if (*this) CloseHandle(handle_);
+    }
+
+    HANDLE Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+    // Closes now, for a close whose failure matters: 0, or the error.
+    DWORD Close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) ? 0 : GetLastError(); }
+
+private:
+    HANDLE handle_;
+};
+
+}  // namespace installer
