@@ -86,7 +86,10 @@ void OnCrash(int sig) {
 void Handle(int sig, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    // Every other signal waits while a handler runs: a restore that a handler runs
+    // (a crash, a stuck write) is never cut short by a second signal that ends the
+    // program, as a SIGTERM closely followed by a SIGHUP would.
+    sigfillset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or sleep returns EINTR to the main path
     sigaction(sig, &action, nullptr);
 }
