@@ -51,9 +51,12 @@ void RestoreMode() { SetConsoleMode(state.input, savedMode); }
 // Keys reach the program one by one, unechoed; Ctrl-C stays a control event.
 void MakeInputRaw() {
     DWORD mode = savedMode;
-    mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_WINDOW_INPUT |
-                                ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
-    mode |= ENABLE_PROCESSED_INPUT;
+    mode &= ~static_cast<DWORD>(ENABLE_LINE_INPUT);              // keys one by one, not as edited lines
+    mode &= ~static_cast<DWORD>(ENABLE_ECHO_INPUT);              // shown by line input, never by the console
+    mode &= ~static_cast<DWORD>(ENABLE_WINDOW_INPUT);            // no resize events among the keys
+    mode &= ~static_cast<DWORD>(ENABLE_MOUSE_INPUT);             // no mouse events either
+    mode &= ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_INPUT);  // keys as key events, not escape sequences
+    mode |= ENABLE_PROCESSED_INPUT;                              // Ctrl-C a control event, not a key
     if (SetConsoleMode(state.input, mode)) restore_stack::Push(RestoreMode);
 }
 
