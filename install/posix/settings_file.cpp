@@ -56,16 +56,18 @@ namespace {
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 constexpr std::size_t kSuffixLength = 6;
 
-// Blocks the signals that end the program for its lifetime. The console's handlers
-// only note a signal, and the console acts on it at its next operation. SIGXFSZ is
+// Blocks, for its lifetime, every signal but those a failing instruction raises: the
+// signals that end the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job
+// control, a resize. The console's handlers only note a signal, and the console acts
+// on it at its next operation; held, none interrupts a file step either. SIGXFSZ is
 // held too: a write past the file size limit then fails with EFBIG, and the new
 // file is removed before the signal can take effect.
 class TerminationSignalsHeld {
 public:
     TerminationSignalsHeld() {
         sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) sigaddset(&held, sig);
+        sigfillset(&held);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) sigdelset(&held, sig);
         sigprocmask(SIG_BLOCK, &held, &saved_);
     }
     ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
