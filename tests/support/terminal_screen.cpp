@@ -23,6 +23,8 @@ std::size_t WholeUtf8Prefix(std::string_view bytes) {
     return size;
 }
 
+// The emulator's code points as UTF-8 text. The console has its own encoder; this
+// one is the tests' on purpose, so that a fault there cannot hide behind itself.
 void AppendUtf8(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
