@@ -250,7 +250,9 @@ IoOutcome WriteContent(int fd, std::string_view content, bool atStart) {
 // "TALVN.CFG" opened for writing without cutting or creating it, into `file`.
 // Returns 0 or the open's errno. The first open does not block, so a FIFO nobody
 // reads is refused at once; only a regular file's open then waits, for a lease
-// another program holds on it to break.
+// another program holds on it to break. That wait may last as long as the kernel
+// gives the lease's holder (45 s by default): a termination or Ctrl-Break that
+// interrupts it ends the program there, before anything is written.
 int OpenExisting(const std::string& name, FileDescriptor& file) {
     const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
     file = FileDescriptor(::open(name.c_str(), flags | O_NONBLOCK));
@@ -259,10 +261,12 @@ int OpenExisting(const std::string& name, FileDescriptor& file) {
     struct stat status {};
     if (::stat(name.c_str(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return EWOULDBLOCK;
-    do {
+    for (;;) {
         file = FileDescriptor(::open(name.c_str(), flags));
-    } while (!file && errno == EINTR);
-    return file ? 0 : errno;
+        if (file) return 0;
+        if (errno != EINTR) return errno;
+        console::EndIfSignalled();
+    }
 }
 
 // The settings file written where it stands (or created): the whole content over its

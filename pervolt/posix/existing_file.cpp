@@ -7,15 +7,20 @@
 #include <cerrno>
 #include <climits>
 
+#include "console/console.h"
+
 namespace pervolt {
 namespace {
 
+// An open that a signal interrupted is tried again, unless the signal ends the
+// program: the wait for a lease to break may last as long as the kernel gives the
+// lease's holder (45 s by default), and nothing is moved yet.
 int OpenRetried(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags);
+        if (fd >= 0 || errno != EINTR) return fd;
+        console::EndIfSignalled();
+    }
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }

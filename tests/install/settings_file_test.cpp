@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include "blocked_signals.h"
 #include "console/headless.h"
 #include "installer_runs.h"
+#include "read_lease.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -327,36 +329,43 @@ TEST_F(SettingsFileProgram, WhereANewFileCouldNotBeLikeTheOldOneItIsWrittenInPla
 
 // Another program's read lease (as file servers take) is broken, not refused: the
 // installer waits for its holder to let go.
-int leasedFd = -1;
-volatile sig_atomic_t leaseBroken = 0;
-void ReleaseLease(int) {
-    leaseBroken = 1;
-    ::fcntl(leasedFd, F_SETLEASE, F_UNLCK);
-}
-
 TEST_F(SettingsFileProgram, WaitsForAReadLeaseToBreak) {
     const fs::path file = Work() / "TALVN.CFG";
     WriteFile(file, kOldFile);
-    leasedFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(leasedFd, 0);
-    struct sigaction release {}, previous {};
-    release.sa_handler = ReleaseLease;
-    release.sa_flags = SA_RESTART;
-    sigaction(SIGIO, &release, &previous);
-    if (::fcntl(leasedFd, F_SETLEASE, F_RDLCK) != 0) {
-        sigaction(SIGIO, &previous, nullptr);
-        ::close(leasedFd);
-        GTEST_SKIP() << "cannot take a lease here: " << std::strerror(errno);
-    }
-    leaseBroken = 0;
+    const test_support::ReadLease lease(file, test_support::ReadLease::WhenAsked::LetGo);
+    if (lease.Unavailable()) GTEST_SKIP() << *lease.Unavailable();
 
     const test_support::CommandResult run = Run("");
 
-    sigaction(SIGIO, &previous, nullptr);
-    ::close(leasedFd);
-    EXPECT_EQ(leaseBroken, 1);
+    EXPECT_TRUE(lease.Asked());
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(ReadFile(file), kExampleFile);
+}
+
+// A signal that ends the program ends it while it waits for a lease to break, at
+// once and with the old file kept, instead of once the kernel breaks the lease by
+// force and after the new file is written.
+TEST_F(SettingsFileProgram, ASignalEndsTheWaitForALeaseToBreak) {
+    const fs::path file = Work() / "TALVN.CFG";
+    WriteFile(file, kOldFile);
+    const test_support::ReadLease lease(file, test_support::ReadLease::WhenAsked::Hold);
+    if (lease.Unavailable()) GTEST_SKIP() << *lease.Unavailable();
+    const fs::path answersFile = Work().parent_path() / "answers.txt";
+    const int answers = ::open(answersFile.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(answers, 0);
+    test_support::PipedRunOptions options;
+    options.cwd = Work().string();
+    options.input = answers;
+
+    const test_support::SignalledRun ended =
+        test_support::SignalWhileLeaseWaits(lease, {INSTALL_PROGRAM}, options, SIGTERM);
+    ::close(answers);
+
+    ASSERT_TRUE(ended.waited) << "the installer never waited for the lease\n" << ended.run.output;
+    EXPECT_EQ(ended.run.status, 128 + SIGTERM) << ended.run.output;
+    EXPECT_LT(ended.ended, std::chrono::seconds(10)) << "ended only when the lease was broken by force";
+    EXPECT_EQ(ReadFile(file), kOldFile);
+    EXPECT_EQ(ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"});
 }
 
 // A write past the file size limit fails (101 once the signal it sends is not

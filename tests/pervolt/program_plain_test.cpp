@@ -1,14 +1,18 @@
 // The real program on the real file system with its output on a pipe: the plain
 // text of each outcome's screen, the exit status and the files afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "scene.h"
+#include "read_lease.h"
 #include "run_piped.h"
+#include "scene.h"
 #include "system_call_trace.h"
+#include "temporary_directory.h"
 
 namespace pervolt_test {
 namespace {
@@ -97,6 +101,26 @@ TEST(ProgramPlain, RenamingLineIsWrittenBeforeTheRename) {
 
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectWrittenBeforeRename(traced.log, "Renaming NEWS.ANS");
+}
+
+// A signal that ends the converter ends it while it waits for a lease on the file
+// to break, at once and with nothing moved.
+TEST(ProgramPlain, ASignalEndsTheWaitForALeaseToBreak) {
+    test_support::TemporaryDirectory board;
+    const std::filesystem::path file = board.Path() / "NEWS.ANS";
+    test_support::WriteFile(file, "news\r\n");
+    const test_support::ReadLease lease(file, test_support::ReadLease::WhenAsked::Hold);
+    if (lease.Unavailable()) GTEST_SKIP() << *lease.Unavailable();
+    test_support::PipedRunOptions options;
+    options.cwd = board.Path().string();
+
+    const test_support::SignalledRun ended =
+        test_support::SignalWhileLeaseWaits(lease, {PERVOLT_PROGRAM, "NEWS.ANS"}, options, SIGTERM);
+
+    ASSERT_TRUE(ended.waited) << "the converter never waited for the lease\n" << ended.run.output;
+    EXPECT_EQ(ended.run.status, 128 + SIGTERM) << ended.run.output;
+    EXPECT_LT(ended.ended, std::chrono::seconds(10)) << "ended only when the lease was broken by force";
+    EXPECT_EQ(test_support::ListDirectory(board.Path()), std::vector<std::string>{"NEWS.ANS"});
 }
 
 }  // namespace
