@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -93,6 +94,49 @@ int CharacterBytes(std::uint8_t byte, Charset charset) {
     if (charset != Charset::Utf8) return 1;
     char32_t c = Cp437Glyph(byte);
     return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+namespace {
+
+// The character of the whole, shortest-form UTF-8 sequence at `text`'s start, and
+// its length; nothing where the bytes are not one.
+std::optional<std::pair<char32_t, int>> Utf8At(std::string_view text) {
+    const int length = Utf8Length(static_cast<std::uint8_t>(text.front()));
+    if (length < 2 || static_cast<std::size_t>(length) > text.size()) return std::nullopt;
+    char32_t c = static_cast<std::uint8_t>(text[0]) & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte < 0x80 || byte > 0xBF) return std::nullopt;
+        c = (c << 6) | (byte & 0x3F);
+    }
+    // Overlong forms and surrogate halves are not characters.
+    std::string again;
+    AppendUtf8(again, c);
+    if (again != text.substr(0, length) || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return std::pair{c, length};
+}
+
+}  // namespace
+
+std::string Cp437FromTyped(std::string_view text, const KeyBytes& keyBytes) {
+    std::string shown;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<std::uint8_t>(text[at]);
+        if (byte < 0x80) {
+            shown += text[at++];
+        } else if (!keyBytes.utf8) {
+            const std::uint8_t cp437 = keyBytes.high[byte - 0x80];
+            shown += cp437 != 0 ? static_cast<char>(cp437) : '?';
+            ++at;
+        } else if (auto character = Utf8At(text.substr(at))) {
+            const auto cp437 = Cp437FromUnicode(character->first);
+            shown += cp437 ? static_cast<char>(*cp437) : '?';
+            at += static_cast<std::size_t>(character->second);
+        } else {
+            shown += text[at++];
+        }
+    }
+    return shown;
 }
 
 }  // namespace console

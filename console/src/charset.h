@@ -58,4 +58,9 @@ struct KeyBytes {
     std::array<std::uint8_t, 128> high{};  // for byte 0x80 + i, when !utf8
 };
 
+// Bytes typed at the terminal as code page 437 bytes, each character beyond ASCII
+// read as `keyBytes` says the terminal sends it; '?' for a character the code page
+// lacks; a byte that does not begin whole UTF-8 where UTF-8 is read is itself.
+std::string Cp437FromTyped(std::string_view text, const KeyBytes& keyBytes);
+
 }  // namespace console

@@ -205,6 +205,8 @@ void WriteReport(std::string_view line) {
     NewLineUnchecked();
 }
 
+std::string TypedTextAsCp437(std::string_view text) { return Cp437FromTyped(text, state.encoding.keys); }
+
 // --- Speaker ------------------------------------------------------------------
 
 void Tone(unsigned hz) {

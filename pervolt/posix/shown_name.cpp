@@ -1,7 +1,9 @@
 #include "shown_name.h"
 
+#include "console/console.h"
+
 namespace pervolt {
 
-std::string ShownName(std::string_view name) { return std::string(name); }
+std::string ShownName(std::string_view name) { return console::TypedTextAsCp437(name); }
 
 }  // namespace pervolt

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "encoded_screens.h"
 #include "read_lease.h"
 #include "run_piped.h"
 #include "scene.h"
@@ -70,6 +71,43 @@ TEST(ProgramPlain, FollowsTheChosenEncoding) {
         const PipedRun run = RunPlain({"/usr/bin/env", c.setting, PERVOLT_PROGRAM, "\x80\x94\xE1\xFE.ANS"}, scene.Board());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "Conversion Program\n\n" + c.line);
+    }
+}
+
+// A name beyond ASCII shows its letters as this run's terminal sends them: UTF-8
+// read as UTF-8, an ISO-8859-1 locale's bytes as that locale's letters, code page
+// 437 as itself; the file is renamed under its own bytes in every case.
+TEST(ProgramPlain, ShowsANameBeyondAsciiAsItsTerminalTypedIt) {
+    test_support::TemporaryDirectory locales;
+    std::string why;
+    const bool latin1 = encoded_screens::MakeLocale(locales.Path().string(), "ISO-8859-1", why);
+    const std::string ete = "\xC3\xA9t\xC3\xA9.ans";
+    const struct {
+        std::vector<std::string> environment;
+        std::string name, line;
+    } cases[] = {
+        {{"ORVANE_CHARSET=utf-8"}, ete, "Renaming \u00E9t\u00E9.ans"},
+        {{"ORVANE_CHARSET=utf-8"}, "\xD0\x96.ans", "Renaming ?.ans"},
+        {{"ORVANE_CHARSET=ascii", "LC_ALL=C"}, ete, "Renaming ete.ans"},
+        {{"ORVANE_CHARSET=cp437"}, ete, "Renaming " + ete},
+        {{"-u", "ORVANE_CHARSET", "LOCPATH=" + locales.Path().string(), "LC_ALL=en_US.ISO-8859-1"},
+         "\xE9t\xE9.ans", "Renaming ete.ans"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.environment.front() == "-u" && !latin1) GTEST_SKIP() << why;
+        Outcome renaming;
+        renaming.setup = [&](const FileTree& t) { t.File("board/" + c.name, "news"); };
+        renaming.arguments = {c.name};
+        renaming.renamedFrom = "board/" + c.name;
+        Scene scene(renaming);
+        std::vector<std::string> command{"/usr/bin/env"};
+        command.insert(command.end(), c.environment.begin(), c.environment.end());
+        command.insert(command.end(), {PERVOLT_PROGRAM, c.name});
+        const PipedRun run = RunPlain(command, scene.Board());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "Conversion Program\n\n" + c.line + "\n");
+        scene.ExpectFilesAfterRun();
     }
 }
 

@@ -56,6 +56,13 @@ void WriteReport(std::string_view line);
 
 // --- Keyboard ---------------------------------------------------------------
 
+// Text the user typed before the program started (a file name on the command line)
+// as code page 437 bytes for the screen: each character beyond ASCII read the way
+// the keyboard reads this run's terminal (UTF-8, the locale's 8-bit bytes, or code
+// page 437 itself), '?' for one the code page lacks. Bytes that are not UTF-8 where
+// UTF-8 is read stand for themselves, as typed keys do.
+std::string TypedTextAsCp437(std::string_view text);
+
 // Reads one line with echo and the editing keys: 0-126 characters of 0x20-0xFF,
 // without its end. Returns nothing when the input has ended with no line pending.
 std::optional<std::string> ReadLine();
