@@ -4,12 +4,28 @@
 
 #include "console_core.h"
 #include "posix/signal_points.h"
+#include "signals.h"
 #include "speaker.h"
 
 namespace console::core {
 namespace {
 
+// A termination that came with the continue (a shell ends a stopped job with
+// SIGTERM, then SIGCONT) ends the program before it takes the terminal back: the
+// program is in the background then, where changing the terminal's modes would
+// stop it again, for good. SIGTTOU is held for that last restore, so that it
+// gives the modes back from the background too.
+void EndIfTerminatedWhileStopped() {
+    if (signals::PendingTermination() == 0) return;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    CheckTermination();
+}
+
 void Continue() {
+    EndIfTerminatedWhileStopped();
     keyboard::TakeInputModesAgain();
     if (Terminal()) display::Resume();
 }
