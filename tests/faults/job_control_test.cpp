@@ -111,39 +111,51 @@ TEST(JobControl, StoppedTheShellHasItsTerminalAndContinuedTheInstallerHasItsScre
 }
 
 // Stopped, then ended as the shell ends a stopped job (`kill %1` sends SIGTERM,
-// then SIGCONT): the installer is in the background then, where taking the
-// terminal back would stop it again for good. It ends, writes nothing, and the
-// shell keeps its terminal as it was.
+// then SIGCONT), also after a `bg` that continued it in the background: there,
+// taking the terminal back would stop the installer on SIGTTOU for good, so it
+// stops itself again instead. It ends, writes nothing, and the shell keeps its
+// terminal as it was.
 TEST(JobControl, AStoppedInstallerEndsOnSigtermWithSigcont) {
-    TemporaryDirectory directory;
-    pty_terminal::Options options;
-    options.argv = {"/bin/sh", "-i"};
-    options.cwd = directory.Path().string();
-    options.env = {"PS1=$ ", "ENV"};
-    Session s = Session::Start(options);
-    ASSERT_TRUE(s.WaitForText("$ ", kPatience)) << s.ScreenText();
-    s.Send(std::string("'") + INSTALL_PROGRAM + "'\n");
-    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return AtPrompt(t, 0); }, kPatience)) << s.ScreenText();
-    std::optional<pid_t> program = test_support::ChildOf(s.Pid());
-    ASSERT_TRUE(program.has_value()) << "the installer is not running";
-    ASSERT_EQ(::kill(*program, SIGTSTP), 0);
-    ASSERT_TRUE(WaitForState(*program, 'T')) << "the installer did not stop";
-    ASSERT_TRUE(s.WaitForText("Stopped", kPatience)) << s.ScreenText();
+    for (const bool bg : {false, true}) {
+        SCOPED_TRACE(bg ? "bg, then kill" : "kill");
+        TemporaryDirectory directory;
+        pty_terminal::Options options;
+        options.argv = {"/bin/sh", "-i"};
+        options.cwd = directory.Path().string();
+        options.env = {"PS1=$ ", "ENV"};
+        Session s = Session::Start(options);
+        ASSERT_TRUE(s.WaitForText("$ ", kPatience)) << s.ScreenText();
+        s.Send(std::string("'") + INSTALL_PROGRAM + "'\n");
+        ASSERT_TRUE(s.WaitUntil([](const Session& t) { return AtPrompt(t, 0); }, kPatience)) << s.ScreenText();
+        std::optional<pid_t> program = test_support::ChildOf(s.Pid());
+        ASSERT_TRUE(program.has_value()) << "the installer is not running";
+        ASSERT_EQ(::kill(*program, SIGTSTP), 0);
+        ASSERT_TRUE(WaitForState(*program, 'T')) << "the installer did not stop";
+        ASSERT_TRUE(s.WaitForText("Stopped", kPatience)) << s.ScreenText();
+        if (bg) {
+            s.Send("bg\n");
+            // Continued, then stopped again by itself.
+            std::this_thread::sleep_for(300ms);
+            ASSERT_TRUE(WaitForState(*program, 'T')) << "the installer did not stop again";
+        }
 
-    ASSERT_EQ(::kill(*program, SIGTERM), 0);
-    ASSERT_EQ(::kill(*program, SIGCONT), 0);
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    char state = test_support::ProcessState(*program);
-    while (state != 0 && state != 'Z' && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
-        state = test_support::ProcessState(*program);
+        ASSERT_EQ(::kill(*program, SIGTERM), 0);
+        ASSERT_EQ(::kill(*program, SIGCONT), 0);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        char state = test_support::ProcessState(*program);
+        while (state != 0 && state != 'Z' && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+            state = test_support::ProcessState(*program);
+        }
+        EXPECT_TRUE(state == 0 || state == 'Z') << "the installer is still there, state " << state;
+        EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
+        EXPECT_FALSE(std::filesystem::exists(directory.Path() / "TALVN.CFG"));
+        if (state != 0 && state != 'Z') ::kill(*program, SIGKILL);
+        // A shell that has not yet seen the job end refuses the first exit.
+        s.Send("exit\n");
+        if (!s.WaitExit(2s).has_value()) s.Send("exit\n");
+        EXPECT_TRUE(s.WaitExit(kPatience).has_value()) << s.ScreenText();
     }
-    EXPECT_TRUE(state == 0 || state == 'Z') << "the installer is still there, state " << state;
-    EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
-    EXPECT_FALSE(std::filesystem::exists(directory.Path() / "TALVN.CFG"));
-    if (state != 0 && state != 'Z') ::kill(*program, SIGKILL);
-    s.Send("exit\n");
-    s.WaitExit(kPatience);
 }
 
 }  // namespace

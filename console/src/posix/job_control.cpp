@@ -1,5 +1,7 @@
 #include "posix/job_control.h"
 
+#include <unistd.h>
+
 #include <csignal>
 
 #include "console_core.h"
@@ -9,26 +11,6 @@
 
 namespace console::core {
 namespace {
-
-// A termination that came with the continue (a shell ends a stopped job with
-// SIGTERM, then SIGCONT) ends the program before it takes the terminal back: the
-// program is in the background then, where changing the terminal's modes would
-// stop it again, for good. SIGTTOU is held for that last restore, so that it
-// gives the modes back from the background too.
-void EndIfTerminatedWhileStopped() {
-    if (signals::PendingTermination() == 0) return;
-    sigset_t ttou;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, nullptr);
-    CheckTermination();
-}
-
-void Continue() {
-    EndIfTerminatedWhileStopped();
-    keyboard::TakeInputModesAgain();
-    if (Terminal()) display::Resume();
-}
 
 // Stops the process as SIGTSTP's default action would; returns once it is
 // continued. A process whose group has no shell to continue it is not stopped
@@ -45,6 +27,42 @@ void StopHere() {
     std::raise(SIGTSTP);
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
+}
+
+// A termination that came with the continue (a shell ends a stopped job with
+// SIGTERM, then SIGCONT) ends the program before it takes the terminal back: the
+// program is in the background then, where changing the terminal's modes would
+// stop it again, for good. SIGTTOU is held for that last restore, so that it
+// gives the modes back from the background too.
+void EndIfTerminatedWhileStopped() {
+    if (signals::PendingTermination() == 0) return;
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, nullptr);
+    CheckTermination();
+}
+
+// Whether the program's input terminal belongs to another process group (a shell
+// went on with the program in the background).
+bool InBackground() {
+    if (isatty(STDIN_FILENO) != 1) return false;
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground != -1 && foreground != getpgrp();
+}
+
+void Continue() {
+    EndIfTerminatedWhileStopped();
+    // Continued in the background (bg): taking the terminal there would stop the
+    // program on SIGTTOU inside the call, where no termination reaches it. It stops
+    // itself instead, until it is continued in the foreground or ended.
+    while (InBackground()) {
+        StopHere();
+        if (!signals::TakeContinued()) break;  // not stopped: no shell will continue it
+        EndIfTerminatedWhileStopped();
+    }
+    keyboard::TakeInputModesAgain();
+    if (Terminal()) display::Resume();
 }
 
 }  // namespace
