@@ -54,15 +54,20 @@ bool RowStartsWith(const Session& s, const std::string& text) {
     return false;
 }
 
+// An interactive shell, with job control, in `directory`.
+Session StartShell(const TemporaryDirectory& directory) {
+    pty_terminal::Options options;
+    options.argv = {"/bin/sh", "-i"};
+    options.cwd = directory.Path().string();
+    options.env = {"PS1=$ ", "ENV"};
+    return Session::Start(options);
+}
+
 TEST(JobControl, StoppedTheShellHasItsTerminalAndContinuedTheInstallerHasItsScreen) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         TemporaryDirectory directory;
-        pty_terminal::Options options;
-        options.argv = {"/bin/sh", "-i"};
-        options.cwd = directory.Path().string();
-        options.env = {"PS1=$ ", "ENV"};
-        Session s = Session::Start(options);
+        Session s = StartShell(directory);
         ASSERT_TRUE(s.WaitForText("$ ", kPatience)) << s.ScreenText();
         s.Send(std::string("'") + INSTALL_PROGRAM + "'\n");
         ASSERT_TRUE(s.WaitUntil([](const Session& t) { return AtPrompt(t, 0); }, kPatience)) << s.ScreenText();
@@ -119,11 +124,7 @@ TEST(JobControl, AStoppedInstallerEndsOnSigtermWithSigcont) {
     for (const bool bg : {false, true}) {
         SCOPED_TRACE(bg ? "bg, then kill" : "kill");
         TemporaryDirectory directory;
-        pty_terminal::Options options;
-        options.argv = {"/bin/sh", "-i"};
-        options.cwd = directory.Path().string();
-        options.env = {"PS1=$ ", "ENV"};
-        Session s = Session::Start(options);
+        Session s = StartShell(directory);
         ASSERT_TRUE(s.WaitForText("$ ", kPatience)) << s.ScreenText();
         s.Send(std::string("'") + INSTALL_PROGRAM + "'\n");
         ASSERT_TRUE(s.WaitUntil([](const Session& t) { return AtPrompt(t, 0); }, kPatience)) << s.ScreenText();
