@@ -17,6 +17,7 @@
 #include "installer_runs.h"
 #include "process_state.h"
 #include "pty_terminal.h"
+#include "shell_command.h"
 #include "temporary_directory.h"
 
 namespace {
@@ -112,6 +113,51 @@ TEST(StalledTerminal, ASignalThatEndsTheProgramEndsItWhileItsWriteIsBlocked) {
         ASSERT_TRUE(status.has_value()) << "the program did not end";
         EXPECT_EQ(*status, c.status);
         EXPECT_EQ(s.TerminalSettings(), s.InitialTerminalSettings());
+    }
+}
+
+// The last bytes go out without waiting, yet the terminal's descriptor that the
+// program shares with whoever started it (a shell reading the same terminal) never
+// turns non-blocking, not even for a moment: strace sees every fcntl it makes.
+TEST(StalledTerminal, TheSharedDescriptorNeverTurnsNonBlocking) {
+    if (test_support::RunCommand("strace -o /dev/null true 2>&1").status != 0) {
+        GTEST_SKIP() << "strace is missing or may not trace here (the test command installs it)";
+    }
+    TemporaryDirectory directory;
+    const std::string log = (directory.Path() / "trace").string();
+    pty_terminal::Options options;
+    options.cwd = directory.Path().string();
+    options.argv = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", log,
+                    "-e", "trace=fcntl,write", INSTALL_PROGRAM};
+    Session s = Session::Start(options);
+    ASSERT_TRUE(s.WaitUntil([](const Session& t) { return installer_runs::AtPrompt(t, 0); }, kPatience))
+        << s.ScreenText();
+    std::optional<pid_t> program;
+    for (auto until = std::chrono::steady_clock::now() + kPatience;
+         !program && std::chrono::steady_clock::now() < until;) {
+        program = test_support::ChildOf(s.Pid());  // env becomes strace, whose child is the installer
+        if (!program) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(program.has_value()) << "the installer under strace was not found";
+    s.SuspendOutput(true);
+    bool blocked = false;
+    for (int key = 0; key < 20 && !blocked; ++key) {
+        s.Send("1");
+        blocked = WaitUntilBlockedInWrite(*program, 2s);
+    }
+    ASSERT_TRUE(blocked) << "the program never blocked in a write";
+    ASSERT_EQ(::kill(*program, SIGTERM), 0);
+    std::optional<int> status = s.WaitExit(kEndsWithin);
+    s.SuspendOutput(false);
+    ASSERT_TRUE(status.has_value()) << "the program did not end";
+
+    const std::string trace = test_support::ReadFile(log);
+    EXPECT_NE(trace.find("--- SIGTERM"), std::string::npos) << trace;
+    std::size_t at = 0;
+    while ((at = trace.find("fcntl(1, F_SETFL", at)) != std::string::npos) {
+        const std::string call = trace.substr(at, trace.find('\n', at) - at);
+        EXPECT_EQ(call.find("O_NONBLOCK"), std::string::npos) << call;
+        ++at;
     }
 }
 
