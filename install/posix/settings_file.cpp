@@ -29,7 +29,6 @@
 #include "settings_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -207,24 +206,6 @@ IoOutcome FollowLinks(std::string& path) {
     return FailedWith(ELOOP, IoStep::FollowLink);
 }
 
-// A FIFO or device may take its bytes slowly or never. Waits until it takes more,
-// with every signal held until the wait begins, so that a termination or Ctrl-Break
-// that arrives meanwhile ends the program instead of leaving it blocked for good.
-// Returns 0, or the errno of a failed wait.
-int WaitUntilWritable(int fd) {
-    sigset_t all, previous;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous);
-    console::EndIfSignalled();
-    pollfd out{fd, POLLOUT, 0};
-    const int ready = ::ppoll(&out, 1, nullptr, &previous);
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    if (ready < 0 && error != EINTR) return error;
-    console::EndIfSignalled();
-    return 0;
-}
-
 // Writes `content` whole: from offset 0 where `atStart` (a regular file), else as a
 // stream (a FIFO or device, opened non-blocking). A write that takes nothing counts
 // as a full disk. On a failure the outcome names the line the writing stopped in.
@@ -236,7 +217,8 @@ IoOutcome WriteContent(int fd, std::string_view content, bool atStart) {
         ssize_t written = atStart ? ::pwrite(fd, from, count, static_cast<off_t>(done)) : ::write(fd, from, count);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && !atStart && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (int error = WaitUntilWritable(fd)) return FailedWith(error, IoStep::Write, LineAtOffset(content, done));
+            // A FIFO or device may take its bytes slowly or never.
+            console::WaitUntilWritable(fd);
             continue;
         }
         if (written <= 0) {

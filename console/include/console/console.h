@@ -34,6 +34,14 @@ void StartConsole(Keyboard keyboard);
 // Returns where neither has arrived. Call it once the step has undone what it must.
 void EndIfSignalled();
 
+#ifndef _WIN32
+// The console's wait point for such a step that writes without blocking: waits
+// until `fd` takes more output (or has failed, for the write that follows to tell).
+// Pending signals take effect as at a key read, a termination or Ctrl-Break that
+// arrives meanwhile included, so none leaves the program blocked for good.
+void WaitUntilWritable(int fd);
+#endif
+
 // --- Screen -----------------------------------------------------------------
 // Colors and counts are small values; coordinates are 1-based, column 1-80, row 1-25.
 

@@ -119,10 +119,15 @@ std::size_t WriteWithoutWaiting(std::string_view bytes) {
     return written;
 }
 
-Waited WaitFor(bool forKeys, std::optional<unsigned> ms) {
+namespace {
+
+// The wait itself: for `fd` to be ready for `events` (none: for time alone), until
+// `ms` have passed (nullopt: no limit), or both; a Ctrl-Break acted on only where
+// `breakToo`.
+Waited WaitAt(int fd, short events, bool breakToo, std::optional<unsigned> ms) {
     const timespec deadline = After(Now(), ms.value_or(0));
     for (;;) {
-        Act(forKeys);
+        Act(breakToo);
         timespec left{};
         if (ms && !Left(deadline, left)) return Waited::TimeUp;
         // Held while the flags are looked at and let in only by ppoll: one that
@@ -131,19 +136,25 @@ Waited WaitFor(bool forKeys, std::optional<unsigned> ms) {
         sigprocmask(SIG_BLOCK, &signals::Answered(), &previous);
         int n = -1;
         int error = EINTR;
-        if (!signals::Pending(forKeys)) {
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            n = ppoll(&input, forKeys ? 1 : 0, ms ? &left : nullptr, &previous);
+        if (!signals::Pending(breakToo)) {
+            pollfd ready{fd, events, 0};
+            n = ppoll(&ready, events != 0 ? 1 : 0, ms ? &left : nullptr, &previous);
             error = errno;
         }
         sigprocmask(SIG_SETMASK, &previous, nullptr);
         if (n > 0) return Waited::Input;
         if (n == 0) {
-            if (forKeys) return Waited::TimeUp;
+            if (events != 0) return Waited::TimeUp;
             continue;  // the deadline decides, on the monotonic clock
         }
-        if (error != EINTR && error != EAGAIN) return Waited::Input;  // for the read to report
+        if (error != EINTR && error != EAGAIN) return Waited::Input;  // for the read or write to report
     }
+}
+
+}  // namespace
+
+Waited WaitFor(bool forKeys, std::optional<unsigned> ms) {
+    return WaitAt(STDIN_FILENO, forKeys ? POLLIN : 0, forKeys, ms);
 }
 
 void SleepFor(unsigned ms) { WaitFor(false, ms); }
@@ -159,3 +170,9 @@ void DieBySignal(int sig) {
 }
 
 }  // namespace console::process
+
+namespace console {
+
+void WaitUntilWritable(int fd) { process::WaitAt(fd, POLLOUT, true, std::nullopt); }
+
+}  // namespace console
