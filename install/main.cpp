@@ -2,15 +2,15 @@
 // Command-line arguments are ignored, except that "--help" or "--version" as the
 // one argument prints the usage or the version and ends, before the console
 // touches the terminal.
-#include <cstdio>
-#include <cstring>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/standard_options.h"
 #include "installer_flow.h"
 
 namespace {
 
-constexpr char kUsage[] =
+constexpr std::string_view kUsage =
     "Usage: install\n"
     "Shows the title screen and color chart, asks five display colors and the CR Prompt\n"
     "text, and writes them as the six lines of TALVN.CFG in the current directory.\n"
@@ -22,16 +22,14 @@ constexpr char kUsage[] =
     "\n"
     "See orvane-install(1).\n";
 
-constexpr char kVersion[] = "install (orvane) " ORVANE_VERSION "\n";
-
-// 0 when the whole text reached standard output, else 1.
-int Print(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1; }
+constexpr std::string_view kVersion = "install (orvane) " ORVANE_VERSION "\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return Print(kUsage);
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return Print(kVersion);
+    if (argc == 2) {
+        if (auto text = console::StandardOptionText(argv[1], kUsage, kVersion)) return console::PrintStandardOption(*text);
+    }
     console::StartConsole(console::Keyboard::Read);
     installer::RunInstaller();
 }

@@ -1,6 +1,6 @@
 #include "standard_options.h"
 
-#include <cstdio>
+#include "console/standard_options.h"
 
 namespace pervolt {
 
@@ -24,14 +24,7 @@ constexpr std::string_view kVersion = "pervolt (orvane) " ORVANE_VERSION "\n";
 }  // namespace
 
 std::optional<std::string_view> StandardOptionText(std::string_view argument) {
-    if (argument == "--help") return kUsage;
-    if (argument == "--version") return kVersion;
-    return std::nullopt;
-}
-
-int PrintStandardOption(std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
+    return console::StandardOptionText(argument, kUsage, kVersion);
 }
 
 }  // namespace pervolt

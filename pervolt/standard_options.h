@@ -8,10 +8,8 @@
 
 namespace pervolt {
 
-// The text to print when `argument` is "--help" or "--version", else nothing.
+// The converter's text to print when `argument` is "--help" or "--version", else
+// nothing (console::PrintStandardOption prints it).
 std::optional<std::string_view> StandardOptionText(std::string_view argument);
-
-// Prints `text` on standard output: 0 when it all got there, else 1.
-int PrintStandardOption(std::string_view text);
 
 }  // namespace pervolt

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/standard_options.h"
 #include "converter.h"
 #include "standard_options.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char** argv) {
     char** first = argc > 0 ? argv + 1 : argv;
     std::vector<std::string_view> arguments(first, argv + argc);
     if (arguments.size() == 1) {
-        if (auto text = pervolt::StandardOptionText(arguments.front())) return pervolt::PrintStandardOption(*text);
+        if (auto text = pervolt::StandardOptionText(arguments.front())) return console::PrintStandardOption(*text);
     }
     console::StartConsole(console::Keyboard::None);
     pervolt::RunConverter(arguments);

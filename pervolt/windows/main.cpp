@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/standard_options.h"
 #include "command_tail.h"
 #include "converter.h"
 #include "standard_options.h"
@@ -37,7 +38,7 @@ int main() {
     // The options by the converter's own rule for the tail: one argument, nothing
     // but blanks around it.
     if (const auto split = pervolt::SplitCommandTail(tail); split.size() == 1) {
-        if (auto text = pervolt::StandardOptionText(split.front())) return pervolt::PrintStandardOption(*text);
+        if (auto text = pervolt::StandardOptionText(split.front())) return console::PrintStandardOption(*text);
     }
     console::StartConsole(console::Keyboard::None);
     const std::string_view arguments[] = {tail};
