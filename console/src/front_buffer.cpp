@@ -11,6 +11,21 @@ Cell ShownCell(Cell cell) {
     return cell;
 }
 
+bool TakeOwnColors(FrontBuffer& front, OwnColors& own, const ScreenModel& model) {
+    const OwnColors now{!model.foregroundSet, !model.backgroundSet};
+    if (now == own) return false;
+    const bool foreground = now.foreground != own.foreground;
+    const bool background = now.background != own.background;
+    for (Cell& shown : front) {
+        if ((foreground && (shown.attribute & 0x0F) == (kStartAttribute & 0x0F)) ||
+            (background && (shown.attribute & 0x70) == (kStartAttribute & 0x70))) {
+            shown.character = 0x00;  // never in a front (a blank is kept as 0x20): taken again
+        }
+    }
+    own = now;
+    return true;
+}
+
 int LowestUsedRow(const ScreenModel& model, int columns, int rows) {
     for (int y = rows - 1; y >= 0; --y) {
         for (int x = 0; x < columns; ++x) {

@@ -36,6 +36,19 @@ void TakeChanges(FrontBuffer& front, const ScreenModel& model, int columns, int 
     }
 }
 
+// Which start colors the cells of a front buffer were shown in as the display's own
+// (the terminal's or console's default colors): until the program sets a color,
+// that start color is the display's own.
+struct OwnColors {
+    bool foreground = true, background = true;
+    friend bool operator==(const OwnColors&, const OwnColors&) = default;
+};
+
+// Where the program has set its first color since the front was drawn, forgets
+// every cell of `front` shown in that start color, so that TakeChanges takes it
+// again, now in its color by number. Returns whether `own` changed.
+bool TakeOwnColors(FrontBuffer& front, OwnColors& own, const ScreenModel& model);
+
 // Of the model's first `columns` columns and `rows` rows, the lowest row (0-based)
 // holding something other than blanks on black, or -1: the program's own text ends
 // there, and what runs after it goes on the line below. Only what the display can

@@ -87,11 +87,11 @@ struct Sgr {
 Sgr SgrOf(const TerminalView& view, int attribute) {
     Sgr sgr;
     int fg = Foreground(attribute), bg = Background(attribute);
-    if (!(view.ownForeground && fg == Foreground(kStartAttribute))) {
+    if (!(view.own.foreground && fg == Foreground(kStartAttribute))) {
         sgr.foreground = view.ansiBbs ? fg & 7 : fg;
         sgr.bold = view.ansiBbs && fg >= 8;
     }
-    if (!(view.ownBackground && bg == Background(kStartAttribute))) sgr.background = bg;
+    if (!(view.own.background && bg == Background(kStartAttribute))) sgr.background = bg;
     sgr.blink = Blink(attribute);
     return sgr;
 }
@@ -322,21 +322,9 @@ void Resize(TerminalView& view, int columns, int rows) {
 }
 
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
-    if (view.ownForeground != !model.foregroundSet || view.ownBackground != !model.backgroundSet) {
-        // The program set its first color: cells shown in a start color change from
-        // the terminal's own to the color by number, and the pen means something else.
-        bool foreground = view.ownForeground != !model.foregroundSet;
-        bool background = view.ownBackground != !model.backgroundSet;
-        for (Cell& shown : view.front) {
-            if ((foreground && Foreground(shown.attribute) == Foreground(kStartAttribute)) ||
-                (background && Background(shown.attribute) == Background(kStartAttribute))) {
-                shown.character = 0x00;  // never in the front (a blank is 0x20): drawn again
-            }
-        }
-        view.ownForeground = !model.foregroundSet;
-        view.ownBackground = !model.backgroundSet;
-        view.pen = -1;
-    }
+    // The program set its first color: cells shown in a start color change from the
+    // terminal's own to the color by number, and the pen means something else.
+    if (TakeOwnColors(view.front, view.own, model)) view.pen = -1;
     if (!view.autowrapOff) {
         // The terminal must never wrap or scroll by itself: every cell stays where
         // it was put, even in the last column of the last row.

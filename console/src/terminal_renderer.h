@@ -24,9 +24,7 @@ struct TerminalView {
     // cell of the terminal's last row never written, since such terminals may
     // wrap (and scroll) as soon as it is.
     bool ansiBbs = false;
-    // Whether the start attribute's foreground and background are shown as the
-    // terminal's own colors: the model's, as of the front buffer.
-    bool ownForeground = false, ownBackground = false;
+    OwnColors own;           // the start colors the front shows as the terminal's own
     bool autowrapOff = false;
     bool contentKnown = false;  // false: the next update clears the terminal and repaints
     FrontBuffer front{};     // the cells shown

@@ -25,9 +25,7 @@ struct ConsoleScreen {
     bool gone = false;  // the console went away: nothing more is shown
     HANDLE out = INVALID_HANDLE_VALUE;
     WORD ownAttribute = 0x07;  // the console's colors for its own text
-    // Whether the model's start colors stood for the console's own colors when the
-    // front was drawn (until the program sets a color, they do).
-    bool ownForeground = true, ownBackground = true;
+    OwnColors own;             // the start colors the front shows as the console's own
     SMALL_RECT window{};       // where the screen was drawn
     bool frontKnown = false;   // false: the next Present clears the window and draws all
     FrontBuffer front{};
@@ -117,12 +115,8 @@ void Update(const ScreenModel& model) {
         screen.gone = true;
         return;
     }
-    if (screen.ownForeground != !model.foregroundSet || screen.ownBackground != !model.backgroundSet) {
-        // The program set its first color: the start colors are colors by number now.
-        screen.ownForeground = !model.foregroundSet;
-        screen.ownBackground = !model.backgroundSet;
-        screen.frontKnown = false;
-    }
+    // The program set its first color: the start colors are colors by number now.
+    TakeOwnColors(screen.front, screen.own, model);
     if (!screen.frontKnown || !SameWindow(visible.window, screen.window)) {
         // A new or moved window: what it shows is not ours.
         ClearWindow(visible.window);
