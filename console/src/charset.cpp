@@ -40,9 +40,9 @@ std::optional<Charset> CharsetOfCodeset(std::string_view codeset) {
     // The C and POSIX locales name plain ASCII: most terminals that run with them
     // speak UTF-8 today, so they decide nothing.
     if (name.empty() || name == "ANSIX3.41968" || name == "ASCII" || name == "USASCII") return std::nullopt;
-    if (name == "UTF8") return Charset::Utf8;
-    if (name == "IBM437" || name == "CP437" || name == "437") return Charset::Cp437;
-    return Charset::Ascii;  // ISO 8859-x, KOI8, Windows code pages, multi-byte sets
+    // UTF-8 and code page 437 by the names a setting takes; every other code set
+    // (ISO 8859-x, KOI8, Windows code pages, multi-byte sets) gets Ascii.
+    return CharsetNamed(codeset).value_or(Charset::Ascii);
 }
 
 // The terminal types that BBS terminals announce: SyncTERM's own, the ANSI-BBS
