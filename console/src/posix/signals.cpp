@@ -94,6 +94,13 @@ void Handle(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+// Whether `flag` was set since the last call, clearing it.
+bool Take(volatile std::sig_atomic_t& flag) {
+    if (!flag) return false;
+    flag = 0;
+    return true;
+}
+
 void HandleAndAnswer(int sig, void (*handler)(int)) {
     Handle(sig, handler);
     sigaddset(&answered, sig);
@@ -124,23 +131,9 @@ bool BreakPending() { return breakPending != 0; }
 
 int PendingTermination() { return terminationPending; }
 
-bool TakeResize() {
-    if (!resizePending) return false;
-    resizePending = 0;
-    return true;
-}
-
-bool TakeStop() {
-    if (!stopPending) return false;
-    stopPending = 0;
-    return true;
-}
-
-bool TakeContinued() {
-    if (!continuedPending) return false;
-    continuedPending = 0;
-    return true;
-}
+bool TakeResize() { return Take(resizePending); }
+bool TakeStop() { return Take(stopPending); }
+bool TakeContinued() { return Take(continuedPending); }
 
 const sigset_t& Answered() { return answered; }
 
