@@ -1,5 +1,7 @@
 #include "wine_console.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
@@ -201,13 +204,78 @@ std::string WindowsPath(const std::string& unixPath) {
 
 namespace {
 
+std::string FixtureCommand(const std::string& arguments) {
+    return suite.dropOverride + "wine " + Quoted(FILE_FIXTURE_PROGRAM) + " " + arguments;
+}
+
+}  // namespace
+
+HeldFile::HeldFile(const std::string& path, const std::string& sharing, bool locked) {
+    int toHelper[2], fromHelper[2];
+    if (::pipe2(toHelper, O_CLOEXEC) != 0 || ::pipe2(fromHelper, O_CLOEXEC) != 0) {
+        error_ = "no pipe";
+        return;
+    }
+    const std::string command = "exec " + FixtureCommand("hold " + Quoted(WindowsPath(path)) + " " +
+                                                         Quoted(sharing) + (locked ? " lock" : "")) +
+                                " 2>/dev/null";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(toHelper[0], 0);
+        ::dup2(fromHelper[1], 1);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toHelper[0]);
+    ::close(fromHelper[1]);
+    input_ = toHelper[1];
+    // Its first line, "held" or why not; Wine may take long to start it.
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd ready{fromHelper[0], POLLIN, 0};
+        if (::poll(&ready, 1, 1000) <= 0) continue;
+        char chunk[256];
+        const ssize_t got = ::read(fromHelper[0], chunk, sizeof chunk);
+        if (got <= 0) break;
+        line.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fromHelper[0]);
+    if (line != "held\n") error_ = line.empty() ? "the helper said nothing" : line;
+}
+
+HeldFile::~HeldFile() { LetGo(); }
+
+void HeldFile::LetGo() {
+    if (input_ >= 0) ::close(std::exchange(input_, -1));
+    if (pid_ > 0) ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+}
+
+std::optional<unsigned long> WindowsAttributes(const std::string& path) {
+    std::string text;
+    if (FILE* pipe = popen((FixtureCommand("attributes " + Quoted(WindowsPath(path))) + " 2>/dev/null").c_str(), "r")) {
+        char chunk[64];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+        if (pclose(pipe) != 0) return std::nullopt;
+    }
+    if (!text.starts_with("0x")) return std::nullopt;
+    return std::stoul(text, nullptr, 16);
+}
+
+bool SetWindowsAttributes(const std::string& path, const std::string& letters) {
+    return Shell(FixtureCommand("set-attributes " + Quoted(WindowsPath(path)) + " " + Quoted(letters)) +
+                 " >/dev/null 2>&1") == 0;
+}
+
+namespace {
+
 pty_terminal::Session StartRun(const std::string& directory, const std::string& commandLine,
-                               const std::string& inputPipe, const std::string& outputFile,
+                               const std::string& shellPrefix, const std::string& outputFile,
                                const std::string& screenFile) {
     pty_terminal::Options options;
     // Raw before Wine starts, so that keys typed early are not cooked by the terminal.
     options.argv = {"/bin/sh", "-c",
-                    "stty -icanon -echo -ixon -icrnl -iexten && " + inputPipe + " exec " +
+                    "stty -icanon -echo -ixon -icrnl -iexten && " + shellPrefix + " exec " +
                         suite.dropOverride + "wine " + Quoted(READ_CONSOLE_PROGRAM) + " --run " +
                         Quoted(WindowsPath(screenFile)) +
                         (outputFile.empty() ? "" : " >" + Quoted(outputFile))};
@@ -219,9 +287,9 @@ pty_terminal::Session StartRun(const std::string& directory, const std::string& 
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& directory, const std::string& commandLine,
-                       const std::string& inputPipe, const std::string& outputFile)
+                       const std::string& shellPrefix, const std::string& outputFile)
     : screenFile_(suite.root + "/screens/" + std::to_string(++suite.runs) + ".txt"),
-      session_(StartRun(directory, commandLine, inputPipe, outputFile, screenFile_)) {}
+      session_(StartRun(directory, commandLine, shellPrefix, outputFile, screenFile_)) {}
 
 ProgramRun::~ProgramRun() {
     if (session_.WaitExit(0ms)) return;

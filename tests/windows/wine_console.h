@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -46,16 +48,44 @@ std::optional<std::string> PermissionsUnavailable();
 // "Z:\..." for an absolute Unix path.
 std::string WindowsPath(const std::string& unixPath);
 
+// A file held open under Wine by the file_fixture helper while the object lives,
+// as another Windows program holds it: with the sharing it grants (letters r read,
+// w write, d delete; "-" for none) and, if `locked`, an exclusive lock on the
+// whole file.
+class HeldFile {
+public:
+    HeldFile(const std::string& path, const std::string& sharing, bool locked = false);
+    ~HeldFile();  // lets go
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // What the helper said instead of "held", if the file is not held.
+    const std::string& Error() const { return error_; }
+    // Lets go of the file and waits for the helper to end.
+    void LetGo();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::string error_;
+};
+
+// A file's attributes as a Windows program sees them, or nullopt where it cannot.
+std::optional<unsigned long> WindowsAttributes(const std::string& path);
+// Gives a file the attributes named by `letters` (h hidden, s system, r read-only).
+bool SetWindowsAttributes(const std::string& path, const std::string& letters);
+
 // One program run in a pseudo-terminal of 80 x 25, started on its console by the
 // read_console helper, which records the console's screen when the program ends.
 class ProgramRun {
 public:
     // `commandLine` is the Windows command line, the program's name first, exactly
-    // as the program gets it; `directory` is its current directory. `inputPipe`, if
-    // given, is a shell command and "|" that feeds the program's standard input;
+    // as the program gets it; `directory` is its current directory. `shellPrefix`,
+    // if given, is shell text before the program's start: a command and "|" that
+    // feeds its standard input, or the limits it runs under ("ulimit -f 1;");
     // `outputFile`, if given, takes its standard output instead of the console.
     ProgramRun(const std::string& directory, const std::string& commandLine,
-               const std::string& inputPipe = "", const std::string& outputFile = "");
+               const std::string& shellPrefix = "", const std::string& outputFile = "");
     ~ProgramRun();
 
     pty_terminal::Session& Terminal() { return session_; }
