@@ -1,22 +1,39 @@
 // Writing "TALVN.CFG" on Windows so that a failure part-way (a full disk, a write
-// error, a crash, a power loss) never costs the previous settings:
+// error, a crash, a power loss) never costs the previous settings, and so that the
+// file keeps what others rely on:
 //
-// 1. The existing file must take writes. It is opened for writing without being cut
-//    or created, so a read-only file or a directory of that name is refused with the
-//    open's error and stays as it was.
-// 2. The new content goes to a fresh file beside it, is flushed to the disk and
-//    moved over the old file in one step (MoveFileExW, written through).
-// 3. Where the directory takes no new file but the file itself takes writes, the
-//    file is written in place instead: the whole content over its start, then cut
-//    to length.
+// 1. The existing file must take writes and the name is looked at once, without
+//    following a link. It is opened for writing (and for being replaced) without
+//    being cut or created: a read-only file, a directory of that name and a file
+//    that another program holds without sharing write and delete access are refused
+//    with the open's error and stay as they were. A symbolic link (any reparse point
+//    that stands for another name) is not followed: the new file takes the link's
+//    place, and whatever it leads to is never opened.
+// 2. The new content goes to a fresh file beside it, made with the old file's
+//    hidden, system and not-indexed attributes and flushed to the disk. ReplaceFileW
+//    then puts it in the old file's place, keeping the old file's attributes, ACL,
+//    alternate streams and creation time; it cannot write through, hence the flush.
+//    Where there was no file of its own under the name, MoveFileExW (written
+//    through) gives the new file the name. Other names of the old file (hard links)
+//    keep the old content.
+// 3. Where the directory takes no new file, or the old file takes writes but may
+//    not be replaced, it is written in place. Every installer writes in place under
+//    a lock on the whole file, so two runs write one after the other. First the room
+//    is made: a file that must grow gets its last byte first, so that a file that
+//    cannot grow to the new length is refused before any of its bytes changes. Then
+//    the whole content goes over its start and the file is cut to length: it always
+//    begins with six whole lines, the old or the new.
 //
 // A console event cannot end the program between the steps: its handler only notes
-// it, and the console acts at its next operation, after the file is in place.
+// it, and the console acts at its next operation, after the file is in place. Only
+// the wait for another run's lock ends early, before anything is written.
 #include <windows.h>
 
 #include <string>
 #include <utility>
 
+#include "console/console.h"
+#include "error_numbers.h"
 #include "io_failure.h"
 #include "open_file.h"
 #include "settings_content.h"
@@ -25,33 +42,92 @@
 namespace installer {
 namespace {
 
-constexpr const wchar_t* kFileName = L"TALVN.CFG";
+// With its directory part: a replace may take the directory for a file of its own
+// from the name.
+constexpr const wchar_t* kFileName = L".\\TALVN.CFG";
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-FileHandle OpenForWriting(const wchar_t* name, DWORD disposition) {
-    return FileHandle(
-        CreateFileW(name, GENERIC_WRITE, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+// What the new file takes over from the old one's attributes. Read-only is never
+// among them: such a file is refused.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// How often a run waiting for another run's lock looks again.
+constexpr unsigned kLockRetryMs = 20;
+
+FileHandle OpenForWriting(const wchar_t* name, DWORD access, DWORD disposition, DWORD flags) {
+    return FileHandle(CreateFileW(name, access, kShareAll, nullptr, disposition, flags, nullptr));
 }
 
 IoOutcome Failed(DWORD error, IoStep step, std::uint16_t part = 0) {
     return FailedWith(static_cast<int>(error), step, part);
 }
 
-// Writes `content` whole from where the handle stands; a write that takes nothing
+// An open refused as "access denied", named by what stands there: a directory or a
+// read-only file (both still code 005), else the refusal as it came.
+DWORD DeniedFor(const wchar_t* name) {
+    const DWORD attributes = GetFileAttributesW(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ERROR_ACCESS_DENIED;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return static_cast<DWORD>(kErrorIsDirectory);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return ERROR_FILE_READ_ONLY;
+    return ERROR_ACCESS_DENIED;
+}
+
+// What stands under the name, opened for writing.
+struct OldFile {
+    FileHandle file;         // empty where the name holds no file of its own: none, or a link
+    bool replaceable = false;  // opened with the right to be replaced
+    bool disk = false;       // a file of data, not a device answering to the name
+    DWORD attributes = 0;
+};
+
+// Returns 0 with `old` filled in, or the error that refuses the file.
+DWORD OpenOldFile(OldFile& old) {
+    constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT;
+    old.file = OpenForWriting(kFileName, GENERIC_WRITE | DELETE, OPEN_EXISTING, kFlags);
+    old.replaceable = true;
+    if (!old.file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return 0;
+        if (error != ERROR_ACCESS_DENIED) return error;
+        if (const DWORD denied = DeniedFor(kFileName); denied != ERROR_ACCESS_DENIED) return denied;
+        // It may still take writes where it may not be replaced.
+        old.file = OpenForWriting(kFileName, GENERIC_WRITE, OPEN_EXISTING, kFlags);
+        if (!old.file) return GetLastError();
+        old.replaceable = false;
+    }
+    old.disk = GetFileType(old.file.Get()) == FILE_TYPE_DISK;
+    if (!old.disk) return 0;
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(old.file.Get(), FileAttributeTagInfo, &info, sizeof info)) return GetLastError();
+    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag)) {
+        old.file = FileHandle();  // a link: its place is taken, its target left alone
+        return 0;
+    }
+    old.attributes = info.FileAttributes;
+    return 0;
+}
+
+// Writes `content` from byte `from` to its end, each byte at its own offset in the
+// file (or, for a device, where the device takes it); a write that takes nothing
 // counts as a full disk. On failure, the outcome names the line the write stopped in.
-IoOutcome WriteContent(HANDLE file, std::string_view content) {
-    std::string_view rest = content;
-    while (!rest.empty()) {
+enum class Where { AtOffsets, AsTheDeviceTakesIt };
+
+IoOutcome WriteContent(HANDLE file, std::string_view content, std::size_t from = 0,
+                       Where where = Where::AtOffsets) {
+    for (std::size_t at = from; at < content.size();) {
+        OVERLAPPED offset{};
+        offset.Offset = static_cast<DWORD>(at);
         DWORD written = 0;
         DWORD error = 0;
-        if (!WriteFile(file, rest.data(), static_cast<DWORD>(rest.size()), &written, nullptr)) {
+        if (!WriteFile(file, content.data() + at, static_cast<DWORD>(content.size() - at), &written,
+                       where == Where::AtOffsets ? &offset : nullptr)) {
             error = GetLastError();
         } else if (written == 0) {
             error = ERROR_DISK_FULL;
         }
-        if (error != 0) return Failed(error, IoStep::Write, LineAtOffset(content, content.size() - rest.size()));
-        rest.remove_prefix(written);
+        if (error != 0) return Failed(error, IoStep::Write, LineAtOffset(content, at));
+        at += written;
     }
     return {};
 }
@@ -68,7 +144,7 @@ std::wstring TemporaryName(int attempt) {
     unsigned long long mix = GetTickCount64() ^
                              (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
                              static_cast<unsigned long long>(attempt);
-    std::wstring name = L".TALVN.CFG.";
+    std::wstring name = L".\\.TALVN.CFG.";
     for (int i = 0; i < 6; ++i) {
         mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
         name += kLetters[(mix >> 56) % (sizeof kLetters / sizeof kLetters[0] - 1)];
@@ -76,8 +152,9 @@ std::wstring TemporaryName(int attempt) {
     return name;
 }
 
-// The new file beside the old one, until it is moved into place; removed on every
-// other way out of its scope.
+// The new file beside the old one, until it is put in place; removed on every other
+// way out of its scope but one: where the old file has already left its name and
+// the new one cannot take it, the new one stays as the only copy of the settings.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -88,10 +165,10 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Returns the open file, or an empty handle with the error in `error`.
-    FileHandle Create(DWORD& error) {
+    FileHandle Create(DWORD attributes, DWORD& error) {
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::wstring name = TemporaryName(attempt);
-            FileHandle file = OpenForWriting(name.c_str(), CREATE_NEW);
+            FileHandle file = OpenForWriting(name.c_str(), GENERIC_WRITE, CREATE_NEW, attributes);
             if (file) {
                 name_ = std::move(name);
                 return file;
@@ -102,12 +179,28 @@ public:
         return FileHandle();
     }
 
-    // Moves the file over `target`; on success nothing is left to remove.
-    DWORD MoveOver(const wchar_t* target) {
-        if (!MoveFileExW(name_.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return GetLastError();
-        }
+    // Gives the file the name where no file of its own stands (a link there is
+    // replaced as a name). Returns 0 or the error; on success nothing is left to remove.
+    DWORD MoveTo(const wchar_t* target, DWORD flags) {
+        if (!MoveFileExW(name_.c_str(), target, flags | MOVEFILE_WRITE_THROUGH)) return GetLastError();
         name_.clear();
+        return 0;
+    }
+
+    // Puts the file in the place of the file `target`, which it then is to the file
+    // system: its attributes, ACL, streams and creation time. Returns 0 or the error.
+    DWORD Replace(const wchar_t* target) {
+        if (ReplaceFileW(target, name_.c_str(), nullptr, 0, nullptr, nullptr)) {
+            name_.clear();
+            return 0;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return error;
+        // The old file has left the name and the new one has not taken it.
+        if (const DWORD moved = MoveTo(target, 0)) {
+            name_.clear();
+            return moved;
+        }
         return 0;
     }
 
@@ -115,45 +208,87 @@ private:
     std::wstring name_;
 };
 
-// The settings file written where it stands: the whole content over its start, then
-// cut to the content's length, so that it always begins with six whole lines, the
-// old ones or the new.
-IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
-    if (!file) {
-        file = OpenForWriting(kFileName, CREATE_ALWAYS);
-        if (!file) return Failed(GetLastError(), IoStep::Open);
+// Waits for the lock on the whole file that every installer takes to write in
+// place. A Ctrl-Break or a termination meanwhile ends the program there, the old
+// file as it was. A file system without byte-range locks is written without.
+DWORD LockWholeFile(HANDLE file) {
+    for (;;) {
+        OVERLAPPED whole{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
+            return 0;
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
+        if (error != ERROR_LOCK_VIOLATION) return error;
+        console::EndIfSignalled();
+        console::Pause(kLockRetryMs);
     }
-    // The handle stands at offset 0.
-    if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
-    // A device answering to the name has no length to cut.
-    if (GetFileType(file.Get()) == FILE_TYPE_DISK && !SetEndOfFile(file.Get())) {
+}
+
+// Writes the content over the start of a locked file and cuts it to length, once
+// the file has the room: a file that must grow gets its last byte first, so that
+// where it cannot grow nothing of it has changed.
+IoOutcome WriteOverLockedFile(HANDLE file, std::string_view content) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) return Failed(GetLastError(), IoStep::Open);
+    if (static_cast<std::uint64_t>(size.QuadPart) < content.size()) {
+        if (IoOutcome room = WriteContent(file, content, content.size() - 1); room.code != 0) return room;
+    }
+    if (IoOutcome written = WriteContent(file, content); written.code != 0) return written;
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(content.size());
+    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
         return Failed(GetLastError(), IoStep::Write, LineAtOffset(content, content.size()));
     }
-    return FlushAndClose(std::move(file));
+    if (!FlushFileBuffers(file)) return Failed(GetLastError(), IoStep::Flush);
+    return {};
+}
+
+// The settings file written where it stands (or created where none stands).
+IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
+    if (!file) {
+        file = OpenForWriting(kFileName, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+        if (!file) return Failed(GetLastError(), IoStep::Open);
+    }
+    // A device answering to the name has no start to write over, no length to cut
+    // and no lock to take.
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        IoOutcome written = WriteContent(file.Get(), content, 0, Where::AsTheDeviceTakesIt);
+        if (written.code != 0) return written;
+        return FlushAndClose(std::move(file));
+    }
+    if (DWORD error = LockWholeFile(file.Get())) return Failed(error, IoStep::Open);
+    IoOutcome written = WriteOverLockedFile(file.Get(), content);
+    OVERLAPPED whole{};
+    UnlockFileEx(file.Get(), 0, MAXDWORD, MAXDWORD, &whole);
+    if (written.code != 0) return written;
+    if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
+    return {};
 }
 
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     const std::string content = SettingsFileContent(settings);
-    FileHandle existing = OpenForWriting(kFileName, OPEN_EXISTING);
-    if (!existing && GetLastError() != ERROR_FILE_NOT_FOUND) return Failed(GetLastError(), IoStep::Open);
-    // A device answering to the name has no content to replace.
-    if (existing && GetFileType(existing.Get()) != FILE_TYPE_DISK)
-        return WriteInPlace(content, std::move(existing));
+    OldFile old;
+    if (DWORD error = OpenOldFile(old)) return Failed(error, IoStep::Open);
+    if (old.file && (!old.disk || !old.replaceable)) return WriteInPlace(content, std::move(old.file));
 
     TemporaryFile temporary;
     DWORD error = 0;
-    FileHandle file = temporary.Create(error);
+    const DWORD kept = old.attributes & kKeptAttributes;
+    FileHandle file = temporary.Create(kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, error);
     if (!file) {
         // The directory takes no new file; the file itself may still take writes.
-        if (ErrorCodeFor(static_cast<int>(error)) == kAccessDenied)
-            return WriteInPlace(content, std::move(existing));
+        if (error == ERROR_ACCESS_DENIED) return WriteInPlace(content, std::move(old.file));
         return Failed(error, IoStep::CreateTemporary);
     }
     if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
     if (IoOutcome closed = FlushAndClose(std::move(file)); closed.code != 0) return closed;
-    // Our own handle on the old file would keep the move from replacing it.
-    existing = FileHandle();
-    if (DWORD moved = temporary.MoveOver(kFileName)) return Failed(moved, IoStep::Rename);
+    if (!old.file) {
+        if (DWORD moved = temporary.MoveTo(kFileName, MOVEFILE_REPLACE_EXISTING)) return Failed(moved, IoStep::Rename);
+        return {};
+    }
+    // Our own handle on the old file would stand in the replace's way.
+    old.file = FileHandle();
+    if (DWORD replaced = temporary.Replace(kFileName)) return Failed(replaced, IoStep::Rename);
     return {};
 }
 

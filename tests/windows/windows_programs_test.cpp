@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "file_tree.h"
@@ -21,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using installer_runs::kExampleFile;
 using installer_runs::kPromptLabels;
 using screen_test::Cells;
@@ -121,31 +128,163 @@ TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
     EXPECT_EQ(run.FinalScreen().RowText(1), "Installation Complete...");
 }
 
-// A settings file that takes no writes is refused at the open, before anything is
-// written, and everything stays as it was.
-void ExpectRefusedWithCode005(const std::string& board) {
+// --- The settings file under Windows' rules: refusals, sharing, attributes and the
+// in-place write with its lock and its room.
+
+constexpr char kOldFile[] = "old\r\n";
+
+struct SettingsFileCase {
+    std::string name;
+    // Makes the board's files (TALVN.CFG holds kOldFile before it runs).
+    std::function<void(const std::string& board)> setup{};
+    // The file permissions must hold for Wine, as they do not for root.
+    bool asOrdinaryUser = false;
+    // Non-empty: TALVN.CFG is held open meanwhile, granting this sharing (r, w, d).
+    std::string heldSharing{};
+    bool heldLocked = false;       // and locked as a writing installer locks it
+    std::string shellPrefix{};     // the limits the run starts under
+    bool longAnswers = false;      // six answers of 100 characters, not the example's
+    bool ctrlCAfterAnswers = false;
+    int status = 0;
+    std::string report{};          // the report and the cause below it; empty: none
+    std::string cause{};
+    bool keepsOldFile = false;     // else it holds the example's lines
+    unsigned long attributesAfter = 0;  // attributes the file must have afterwards
+};
+
+void PrintTo(const SettingsFileCase& c, std::ostream* out) { *out << c.name; }
+
+// The board no longer takes new files: the installer writes in place.
+void BoardTakesNoNewFile(const std::string& board) { ASSERT_EQ(::chmod(board.c_str(), 0555), 0); }
+
+// The file in use by a program that grants others only `sharing`: refused, kept.
+SettingsFileCase HeldByAnotherProgram(std::string name, std::string sharing) {
+    return {.name = std::move(name),
+            .heldSharing = std::move(sharing),
+            .status = 32,
+            .report = "Runtime error 032 at 0001:0000.",
+            .cause = "TALVN.CFG: in use by another program",
+            .keepsOldFile = true};
+}
+
+constexpr unsigned long kHiddenAndSystem = 0x2 | 0x4;  // FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM
+
+const SettingsFileCase kSettingsFileCases[] = {
+    {.name = "ReadOnlyFile",
+     .setup = [](const std::string& board) { ASSERT_EQ(::chmod((board + "/TALVN.CFG").c_str(), 0444), 0); },
+     .asOrdinaryUser = true,
+     .status = 5,
+     .report = "Runtime error 005 at 0001:0000.",
+     .cause = "TALVN.CFG: read-only file",
+     .keepsOldFile = true},
+    {.name = "Directory",
+     .setup =
+         [](const std::string& board) {
+             fs::remove(board + "/TALVN.CFG");
+             fs::create_directory(board + "/TALVN.CFG");
+         },
+     .status = 5,
+     .report = "Runtime error 005 at 0001:0000.",
+     .cause = "TALVN.CFG: is a directory",
+     .keepsOldFile = true},
+    // Another program lets others read, or read and write, but not replace the file.
+    HeldByAnotherProgram("HeldSharingRead", "r"),
+    HeldByAnotherProgram("HeldSharingReadAndWrite", "rw"),
+    {.name = "HeldSharingEverything", .heldSharing = "rwd"},
+    {.name = "HiddenSystemFileKeepsItsAttributes",
+     .setup = [](const std::string& board) { ASSERT_TRUE(wine_test::SetWindowsAttributes(board + "/TALVN.CFG", "hs")); },
+     .attributesAfter = kHiddenAndSystem},
+    {.name = "InPlace", .setup = BoardTakesNoNewFile, .asOrdinaryUser = true},
+    // A run that waits for another one's lock still ends at a Ctrl-C, before it writes.
+    {.name = "InPlaceWaitsForTheLock",
+     .setup = BoardTakesNoNewFile,
+     .asOrdinaryUser = true,
+     .heldSharing = "rwd",
+     .heldLocked = true,
+     .ctrlCAfterAnswers = true,
+     .status = 255,
+     .keepsOldFile = true},
+    // A file that cannot grow to the new length: under Wine a file size limit, which
+    // it reports as a general failure (Windows error 31).
+    {.name = "InPlaceWithoutRoom",
+     .setup = BoardTakesNoNewFile,
+     .asOrdinaryUser = true,
+     .shellPrefix = "trap '' XFSZ; ulimit -f 1;",
+     .longAnswers = true,
+     .status = 162,
+     .report = "Runtime error 162 at 0002:0006.",
+     .cause = "TALVN.CFG: Windows error 31",
+     .keepsOldFile = true},
+};
+
+class WindowsSettingsFile : public ::testing::TestWithParam<SettingsFileCase> {};
+
+TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
+    const SettingsFileCase& c = GetParam();
+    if (c.asOrdinaryUser) {
+        if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
+    }
+    const std::string board = wine_test::FreshDirectory(), settings = board + "/TALVN.CFG";
+    WriteFile(settings, kOldFile);
+    if (c.setup) c.setup(board);
+    std::optional<wine_test::HeldFile> held;
+    if (!c.heldSharing.empty()) {
+        held.emplace(settings, c.heldSharing, c.heldLocked);
+        ASSERT_EQ(held->Error(), "");
+    }
     const auto before = List(board);
-    ProgramRun run(board, Quoted(kInstaller));
-    WindowsInstaller::Answer(run, {"\r", "\r", "\r", "\r", "\r", "\r"});
-    ASSERT_EQ(run.WaitExit(), 5) << run.Terminal().ScreenText();
 
-    EXPECT_EQ(List(board), before);
-    const ConsoleScreen screen = run.FinalScreen();
-    EXPECT_EQ(screen.RowText(12).substr(0, 31), "Runtime error 005 at 0001:0000.");
-    EXPECT_EQ(screen.RowText(13).substr(0, 11), "TALVN.CFG: ") << "the cause below the report";
-    EXPECT_EQ(screen.RowText(1).find("Installation Complete"), std::string::npos);
+    ProgramRun run(board, Quoted(kInstaller), c.shellPrefix);
+    std::vector<std::string> answers(6, std::string(100, 'x') + "\r");
+    if (!c.longAnswers) answers = {"1\r", "e\r", "B\r", "7\r", "0;1;31\r", "Example\r"};
+    WindowsInstaller::Answer(run, answers);
+    if (c.ctrlCAfterAnswers) run.Terminal().Send("\x03");
+    ASSERT_EQ(run.WaitExit(), c.status) << run.Terminal().ScreenText();
+    if (held) held->LetGo();
+
+    // Read where Wine shows the console: under a file size limit, no screen is recorded.
+    const std::string shown = run.Terminal().ScreenText();
+    if (c.report.empty()) {
+        EXPECT_EQ(shown.find("Runtime error"), std::string::npos) << shown;
+    } else {
+        // The report at the start of a row, the cause at the start of the next.
+        const std::size_t at = shown.find("\n" + c.report);
+        ASSERT_NE(at, std::string::npos) << shown;
+        const std::size_t next = shown.find('\n', at + 1);
+        EXPECT_EQ(shown.substr(next + 1, c.cause.size()), c.cause) << shown;
+    }
+    EXPECT_EQ(shown.find("Installation Complete...") != std::string::npos, c.status == 0) << shown;
+    if (c.keepsOldFile) {
+        EXPECT_EQ(List(board), before) << "everything stays as it was";
+    } else {
+        EXPECT_EQ(ReadFile(settings), kExampleFile);
+        EXPECT_EQ(List(board).size(), 1u) << "nothing is left beside the settings file";
+    }
+    if (c.attributesAfter != 0) {
+        const auto attributes = wine_test::WindowsAttributes(settings);
+        ASSERT_TRUE(attributes);
+        EXPECT_EQ(*attributes & c.attributesAfter, c.attributesAfter) << std::hex << *attributes;
+    }
 }
 
-TEST_F(WindowsInstaller, ReportsAReadOnlySettingsFileAsCode005) {
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsSettingsFile, ::testing::ValuesIn(kSettingsFileCases),
+                         [](const auto& info) { return info.param.name; });
+
+// A run that waits for another one's lock writes once the lock is let go.
+TEST_F(WindowsInstaller, WritesInPlaceOnceAnotherRunsLockIsLetGo) {
     if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
-    WriteFile(SettingsFile(), "old\r\n");
-    ASSERT_EQ(::chmod(SettingsFile().c_str(), 0444), 0);
-    ExpectRefusedWithCode005(board);
-}
-
-TEST_F(WindowsInstaller, ReportsADirectoryInThePlaceOfTheSettingsFileAsCode005) {
-    fs::create_directory(SettingsFile());
-    ExpectRefusedWithCode005(board);
+    WriteFile(SettingsFile(), kOldFile);
+    BoardTakesNoNewFile(board);
+    wine_test::HeldFile held(SettingsFile(), "rwd", true);
+    ASSERT_EQ(held.Error(), "");
+    ProgramRun run(board, Quoted(kInstaller));
+    Answer(run, {"1\r", "e\r", "B\r", "7\r", "0;1;31\r", "Example\r"});
+    // Time for the run to come to the lock; were it slower, what follows holds too.
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(ReadFile(SettingsFile()), kOldFile);
+    held.LetGo();
+    ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
+    EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
 }
 
 TEST_F(WindowsInstaller, CtrlCAtThePromptEndsWithStatus255AndLeavesTheFile) {
