@@ -43,6 +43,7 @@ std::string RenameFailureReason(int error) {
     switch (error) {
         case EXDEV: return "the file is on another file system";
         case EEXIST: return "a news file is already there";
+        case EBUSY: return "the file is in use by another program";
         case EACCES:
         case EPERM: return "no permission to change the directory";
         default: return std::strerror(error);

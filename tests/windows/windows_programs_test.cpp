@@ -315,10 +315,9 @@ std::string CommandTail(const Outcome& o) {
     return tail;
 }
 
-class WindowsConverter : public ::testing::TestWithParam<Outcome> {};
-
-TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
-    const Outcome& o = GetParam();
+// Runs the case's converter; where `heldSharing` is given, the file argument 1
+// names is held open meanwhile by another program that grants that sharing.
+void ExpectConverterOutcome(const Outcome& o, const std::string& heldSharing = "") {
     if (o.asOrdinaryUser) {
         if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
     }
@@ -335,9 +334,15 @@ TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
     if (o.setup) o.setup(tree);
     const test_support::Listing want = FilesAfter(o, Platform::Windows, List(tree.Root()));
     const test_support::Listing awayBefore = away.empty() ? test_support::Listing{} : List(away);
+    std::optional<wine_test::HeldFile> held;
+    if (!heldSharing.empty()) {
+        held.emplace(tree.Path("board/" + o.arguments.at(0)), heldSharing);
+        ASSERT_EQ(held->Error(), "");
+    }
 
     ProgramRun run(tree.Path("board"), Quoted(kConverter) + CommandTail(o));
     ASSERT_EQ(run.WaitExit(), o.status) << run.Terminal().ScreenText();
+    if (held) held->LetGo();
 
     EXPECT_EQ(List(tree.Root()), want);
     if (!away.empty()) {
@@ -366,6 +371,24 @@ TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) {
     }
     EXPECT_EQ(screen.cursorColumn, 1);
     EXPECT_EQ(screen.cursorRow, static_cast<int>(o.rows.size()) + 3);
+}
+
+class WindowsConverter : public ::testing::TestWithParam<Outcome> {};
+
+TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) { ExpectConverterOutcome(GetParam()); }
+
+// Another program holds the file, sharing read and write but not its renaming.
+TEST(WindowsConverterFileInUse, SaysSoAndMovesNothing) {
+    const Outcome inUse{"FileInUse",
+                        [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); },
+                        {"NEWS.ANS"},
+                        false,
+                        false,
+                        {"Renaming NEWS.ANS", "Rename failed: the file is in use by another program"},
+                        1,
+                        true,
+                        ""};
+    ExpectConverterOutcome(inUse, "rw");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(pervolt_test::Outcomes(Platform::Windows)),
