@@ -1,7 +1,7 @@
 // pervolt FILENAME: installs an ANSI screen file as the news program's news file.
 //
-// Windows hands a program its command line whole, as the old platform did, so the
-// converter gets the real command tail: the command line after the program's name.
+// Windows hands a program its command line whole: the converter splits the real
+// command tail, the command line after the program's name, by its own rule.
 #include <windows.h>
 
 #include <string>
