@@ -2,17 +2,19 @@
 // error, a crash, a power loss) never costs the previous settings, and so that the
 // file keeps what others rely on:
 //
-// 1. The existing file must take writes and the name is looked at once, without
-//    following a link. It is opened for writing (and for being replaced) without
-//    being cut or created: a read-only file, a directory of that name and a file
-//    that another program holds without sharing write and delete access are refused
-//    with the open's error and stay as they were. A symbolic link (any reparse point
-//    that stands for another name) is not followed: the new file takes the link's
-//    place, and whatever it leads to is never opened.
+// 1. The existing file must take writes. It is opened for writing (and for being
+//    replaced) without being cut or created and without following a link: a
+//    read-only file, a directory of that name and a file that another program holds
+//    without sharing write and delete access are refused with the open's error and
+//    stay as they were. A symbolic link (any reparse point that stands for another
+//    name) is not followed: the new file takes the link's place, and whatever it
+//    leads to is never opened.
 // 2. The new content goes to a fresh file beside it, made with the old file's
 //    hidden, system and not-indexed attributes and flushed to the disk. ReplaceFileW
 //    then puts it in the old file's place, keeping the old file's attributes, ACL,
 //    alternate streams and creation time; it cannot write through, hence the flush.
+//    It works by name, once our handle on the old file is closed: whoever may change
+//    the directory could put another file under the name just before it.
 //    Where there was no file of its own under the name, MoveFileExW (written
 //    through) gives the new file the name. Other names of the old file (hard links)
 //    keep the old content.
