@@ -119,7 +119,7 @@ struct Session::Impl {
     std::function<std::string(std::string_view)> terminalCharset;
     TerminalModes initial_settings;
 
-    Impl(int rows, int columns) : screen(rows, columns) {}
+    Impl(int rows, int columns, Quirks quirks) : screen(rows, columns, quirks) {}
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -212,7 +212,7 @@ Session::~Session() = default;
 
 Session Session::Start(const Options& options) {
     if (options.argv.empty()) throw std::invalid_argument("pty_terminal: empty argv");
-    auto impl = std::make_unique<Impl>(options.rows, options.columns);
+    auto impl = std::make_unique<Impl>(options.rows, options.columns, options.quirks);
     impl->terminalCharset = options.terminalCharset;
 
     impl->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -31,6 +31,7 @@ struct Options {
     // UTF-8 the emulator is fed (for example cp437_terminal::AsCp437Terminal). Empty:
     // a UTF-8 terminal. Output() keeps the bytes as sent.
     std::function<std::string(std::string_view)> terminalCharset = nullptr;
+    Quirks quirks{};  // how the terminal differs from libvterm's own ways
 };
 
 // One program in one pseudo-terminal. Destruction kills and reaps the
