@@ -94,7 +94,8 @@ constexpr int kTextColumn = 24, kTextRow = 8;                                 //
 void Renderer(bool trueColor) {
     const char* colors = trueColor ? "24-bit:" : "16-color:";
     ScreenModel model = VariedScreen();
-    renderer::TerminalView view = renderer::NewView(kColumns, kRows, trueColor);
+    renderer::TerminalView view =
+        renderer::NewView(kColumns, kRows, {trueColor ? console::ColorDepth::Direct : console::ColorDepth::Ansi16});
     bench::Emulator terminal;
     bench::Screen shown = terminal.Snapshot();
     std::string bytes;

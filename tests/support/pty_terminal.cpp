@@ -53,9 +53,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
         if (change.find('=') != std::string::npos) env.push_back(change);
     };
     apply("TERM=xterm-256color");
-    // The palette indexes that tests read back need the 16-color output, whatever
+    // The colors that tests read back are palette indexes (brown by its 256-color
+    // one) and blanks are erased in their background, as xterm takes them, whatever
     // terminal the tests themselves were started from.
     apply("COLORTERM");
+    apply("ORVANE_BCE");
     for (const std::string& change : changes) apply(change);
     return env;
 }
