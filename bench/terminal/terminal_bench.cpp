@@ -154,7 +154,10 @@ int main() {
     std::fflush(stdout);
 
     int report = dup(STDOUT_FILENO);
+    // The 16 colors, erased in the background, whatever terminal runs the benchmark.
+    setenv("TERM", "xterm", 1);
     unsetenv("COLORTERM");
+    unsetenv("ORVANE_BCE");
     if (!StdoutOnPseudoTerminal()) {
         std::printf("no pseudo-terminal: write calls not measured\n");
         return 0;
