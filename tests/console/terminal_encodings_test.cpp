@@ -33,7 +33,8 @@ bool OwnBackground(const ScreenModel& model, int bg) { return !model.backgroundS
 bool SameColors(const CellView& got, const ScreenModel& model, Cell cell, bool ansiBbs) {
     const Attribute attribute = cell.attribute;
     const int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
-    const bool fgOk = pc_screen::NeedsVisibleForeground(cell) ? pc_screen::ForegroundShows(got) && (ansiBbs || !got.bold)
+    const bool fgOk = pc_screen::NeedsVisibleForeground(cell)
+                          ? pc_screen::ForegroundShows(got) && (ansiBbs || !got.bold)
                       : OwnForeground(model, fg)
                           ? got.fg_default && !got.bold
                           : !got.fg_default && got.bold == (ansiBbs && fg >= 8) &&

@@ -95,7 +95,9 @@ TEST_P(ProbeColors, ShowsEveryCellOfTheModelThenRingsTheBell) {
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ProbeColors, testing::Values(Colors::Ansi16, Colors::Ansi256, Colors::Direct),
                          [](const auto& info) {
-                             return info.param == Colors::Ansi16 ? "Ansi16" : info.param == Colors::Ansi256 ? "Brown256" : "TrueColor";
+                             return info.param == Colors::Ansi16    ? "Ansi16"
+                                    : info.param == Colors::Ansi256 ? "Brown256"
+                                                                    : "TrueColor";
                          });
 
 TEST(ProbeInTerminal, An80x24TerminalShowsRows1To24AndNeverScrolls) {

@@ -168,7 +168,8 @@ const Terminal kTerminals[] = {
     {"Brown256", {ColorDepth::Indexed256}, Colors::Ansi256},
     {"TrueColor", {ColorDepth::Direct}, Colors::Direct},
     // GNU screen's way by default: an erase leaves the terminal's own colors.
-    {"NoBackgroundErase", {ColorDepth::Ansi16, false}, Colors::Ansi16, {.wrapsAtOnce = true, .erasesInOwnColors = true}},
+    {"NoBackgroundErase", {ColorDepth::Ansi16, false}, Colors::Ansi16,
+     {.wrapsAtOnce = true, .erasesInOwnColors = true}},
 };
 
 void PrintTo(const Terminal& terminal, std::ostream* out) { *out << terminal.name; }
@@ -241,7 +242,9 @@ TEST(Renderer, BrownIsBrownWhereTheTerminalHasTheColors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         ScreenModel model;
-        for (int color = 0; color < 16; ++color) model.cells[color] = Cell{'#', static_cast<Attribute>(color | (color & 7) << 4)};
+        for (int color = 0; color < 16; ++color) {
+            model.cells[color] = Cell{'#', static_cast<Attribute>(color | (color & 7) << 4)};
+        }
         TerminalView view = NewView(kColumns, kRows, {c.depth});
         std::string bytes;
         AppendUpdate(view, model, bytes);

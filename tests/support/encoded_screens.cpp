@@ -36,7 +36,8 @@ std::string Difference(const Snapshot& want, const Snapshot& got, Same same) {
 }
 
 bool SameBackgroundAndBlink(const pty_terminal::CellView& a, const pty_terminal::CellView& b) {
-    return a.bg_default == b.bg_default && (a.bg_default || Ansi16(a.bg) == Ansi16(b.bg)) && a.blink == b.blink && !b.reverse &&
+    return a.bg_default == b.bg_default && (a.bg_default || Ansi16(a.bg) == Ansi16(b.bg)) && a.blink == b.blink &&
+           !b.reverse &&
            b.width == 1;
 }
 
@@ -59,8 +60,9 @@ std::string Cp437Difference(const Snapshot& utf8, const Snapshot& cp437) {
         const char sent = cp437_terminal::SentForByte(static_cast<std::uint8_t>(byte));
         const std::string& glyph = cp437_terminal::Glyphs()[static_cast<unsigned char>(sent)];
         const bool sameText = Text(c) == (sent == ' ' ? std::string(" ") : glyph);
-        const bool sameForeground = u.fg_default ? c.fg_default && !c.bold
-                                                 : !c.fg_default && c.fg == (Ansi16(u.fg) & 7) && c.bold == (Ansi16(u.fg) >= 8);
+        const int fg = Ansi16(u.fg);
+        const bool sameForeground =
+            u.fg_default ? c.fg_default && !c.bold : !c.fg_default && c.fg == (fg & 7) && c.bold == (fg >= 8);
         return sameText && sameForeground && SameBackgroundAndBlink(u, c);
     });
 }

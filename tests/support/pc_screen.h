@@ -36,9 +36,6 @@ constexpr int IndexOf(int pc, Colors colors) {
     return colors == Colors::Ansi256 && pc == kBrown ? kBrown256 : AnsiIndex(pc);
 }
 
-// A terminal's palette index back as the 16-color index of the same PC color.
-constexpr int AsAnsi16(int index) { return index == kBrown256 ? AnsiIndex(kBrown) : index; }
-
 // The VGA text palette as 0xRRGGBB: what a direct-color terminal is sent.
 inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -129,7 +126,8 @@ inline std::string ScreenDifference(const pty_terminal::Screen& screen,
             out += "  " + std::to_string(x) + "," + std::to_string(y) + ": got \"" + got.text + "\" fg " +
                    detail::ColorName(got.fg, got.fg_default, got.fg_rgb) + " bg " +
                    detail::ColorName(got.bg, got.bg_default, got.bg_rgb) + flags + ", want \"" + glyph +
-                   "\" fg " + (anyFg ? "any that shows" : wanted(fg, ownFg)) + " bg " + wanted(bg, ownBg) + (blink ? " blink" : "") + " (byte " +
+                   "\" fg " + (anyFg ? "any that shows" : wanted(fg, ownFg)) + " bg " + wanted(bg, ownBg) +
+                   (blink ? " blink" : "") + " (byte " +
                    std::to_string(want.character) + " attribute " + std::to_string(want.attribute) + ")\n";
         }
     }

@@ -228,8 +228,11 @@ void Screen::Feed(std::string_view bytes) {
     std::string& partial = impl_->partial;
     partial.append(bytes);
     const std::size_t whole = WholeUtf8Prefix(partial);
-    if (impl_->quirks.Any()) impl_->quirks.Feed(impl_->vt, impl_->state, impl_->columns, std::string_view(partial).substr(0, whole));
-    else vterm_input_write(impl_->vt, partial.data(), whole);
+    if (impl_->quirks.Any()) {
+        impl_->quirks.Feed(impl_->vt, impl_->state, impl_->columns, std::string_view(partial).substr(0, whole));
+    } else {
+        vterm_input_write(impl_->vt, partial.data(), whole);
+    }
     partial.erase(0, whole);
 }
 
