@@ -1,7 +1,9 @@
 // What the programs send to the terminal: bytes and write calls of a whole installer
 // run typed key by key, and of two converter runs, in a real pseudo-terminal, against
-// the least bytes that draw the same sequence of screens. Figures are printed;
-// nothing is asserted. Targets: within 1.3x of that bound, one write per wait.
+// the least bytes that draw the same sequence of screens; and the installer's title
+// screen at each kind of terminal (colors, code page 437, no erase in the
+// background). Figures are printed; nothing is asserted. Targets: within 1.3x of
+// that bound, one write per wait.
 //
 // Each program runs under strace, which logs every write(2) with its bytes and every
 // wait: a key read (a poll on standard input), a pause (a ppoll on no descriptor)
@@ -144,12 +146,20 @@ std::size_t ModeBytes(std::string_view bytes) {
     return total;
 }
 
-std::vector<Step> StepsOf(const std::vector<TraceEvent>& events, bool cp437) {
+// The terminal a run is priced at: a code page 437 one, or one that erases in its
+// own colors.
+struct Pricing {
+    bool cp437 = false;
+    bool erasesInOwnColors = false;
+};
+
+std::vector<Step> StepsOf(const std::vector<TraceEvent>& events, Pricing pricing) {
     std::vector<Step> steps;
-    bench::Emulator emulator(cp437);
+    bench::Emulator emulator(pricing.cp437, {.erasesInOwnColors = pricing.erasesInOwnColors});
     bench::Screen before = emulator.Snapshot();
     bench::Drawer drawer;
-    drawer.ansiBbs = cp437;
+    drawer.ansiBbs = pricing.cp437;
+    drawer.erasesInOwnColors = pricing.erasesInOwnColors;
     Step current{Wait::End};
     for (const TraceEvent& event : events) {
         if (!event.isWait) {
@@ -187,8 +197,8 @@ void PrintLine(const std::string& what, int waits, const Step& step) {
 }
 
 // The first wait alone (the first screen), then each run of waits of one kind.
-void Report(const std::string& title, const std::vector<TraceEvent>& events, bool cp437 = false) {
-    std::vector<Step> steps = StepsOf(events, cp437);
+void Report(const std::string& title, const std::vector<TraceEvent>& events, Pricing pricing = {}) {
+    std::vector<Step> steps = StepsOf(events, pricing);
     std::printf("\n%s:\n", title.c_str());
     if (steps.empty()) {
         std::printf("  no wait in the trace\n");
@@ -231,12 +241,15 @@ std::string ReadWholeFile(const std::string& path) {
 
 // --- The runs -------------------------------------------------------------------------
 
-pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cwd, bool cp437 = false) {
+// The harness's terminal (TERM=xterm-256color, no COLORTERM) unless `env` says
+// otherwise. A leak check cannot run under strace.
+pty_terminal::Session Start(std::vector<std::string> argv, const std::string& cwd, bool cp437 = false,
+                            std::vector<std::string> env = {}) {
     pty_terminal::Options options;
     options.argv = std::move(argv);
     options.cwd = cwd;
-    // The harness gives every run the same 16 colors. A leak check cannot run under strace.
     options.env = {"ASAN_OPTIONS=detect_leaks=0", cp437 ? "ORVANE_CHARSET=cp437" : "ORVANE_CHARSET"};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     if (cp437) options.terminalCharset = cp437_terminal::AsCp437Terminal;
     return pty_terminal::Session::Start(options);
 }
@@ -273,7 +286,44 @@ void TraceInstaller(const std::string& strace, bool cp437) {
                    "and the colors in the ANSI-BBS forms; target for the title screen (to the first key read): "
                    "within 1.05x"
                  : "installer, 6 answers typed key by key (23 keys)",
-           ParseTrace(ReadWholeFile(log)), cp437);
+           ParseTrace(ReadWholeFile(log)), {.cp437 = cp437});
+}
+
+// The title screen (to the first key read) at each kind of terminal, against the
+// least bytes that draw it there.
+void TraceTitleScreens(const std::string& strace) {
+    struct Terminal {
+        const char* what;
+        std::vector<std::string> env;
+        Pricing pricing;
+    } terminals[] = {
+        {"UTF-8, 16 colors (TERM=xterm)", {"TERM=xterm"}, {}},
+        {"UTF-8, 256 colors (TERM=xterm-256color)", {}, {}},
+        {"UTF-8, 24-bit (COLORTERM=truecolor)", {"COLORTERM=truecolor"}, {}},
+        {"UTF-8, no erase in the background (ORVANE_BCE=no)", {"ORVANE_BCE=no"}, {.erasesInOwnColors = true}},
+        {"code page 437 (ORVANE_CHARSET=cp437)", {}, {.cp437 = true}},
+        {"code page 437, no erase in the background", {"ORVANE_BCE=no"}, {.cp437 = true, .erasesInOwnColors = true}},
+    };
+    std::printf("\ninstaller's title screen, to the first key read, at each kind of terminal:\n");
+    std::printf("  %-52s %6s %6s  %6s\n", "", "bytes", "bound", "ratio");
+    for (const Terminal& terminal : terminals) {
+        bench::ScratchDirectory directory, traces;
+        std::string log = traces.Path() + "/install.trace";
+        pty_terminal::Session s =
+            Start(UnderStrace(strace, log, {INSTALL_PROGRAM}), directory.Path(), terminal.pricing.cp437, terminal.env);
+        const bool prompted =
+            s.WaitUntil([](const pty_terminal::Session& t) { return installer_runs::AtPrompt(t, 0); }, kPatience);
+        s.Send("\x03");  // Ctrl-C: the installer ends at once
+        if (!prompted || !s.WaitExit(kPatience)) {
+            std::printf("  %-52s did not show its first prompt\n", terminal.what);
+            continue;
+        }
+        const std::vector<Step> steps = StepsOf(ParseTrace(ReadWholeFile(log)), terminal.pricing);
+        if (steps.empty()) continue;
+        const Step& title = steps.front();
+        std::printf("  %-52s %6zu %6zu  %5.2fx\n", terminal.what, title.bytes, title.bound,
+                    double(title.bytes) / double(title.bound));
+    }
 }
 
 void TraceConverter(const std::string& strace, const std::string& title, std::vector<std::string> arguments) {
@@ -292,7 +342,7 @@ void TraceConverter(const std::string& strace, const std::string& title, std::ve
 }  // namespace
 
 int main() {
-    std::printf("terminal output in a pseudo-terminal, 16 colors; writes counted by strace\n");
+    std::printf("terminal output in a pseudo-terminal (TERM=xterm-256color); writes counted by strace\n");
     std::printf("bound: the least bytes that draw the same screens; modes: autowrap, cursor shown, pen given back, bell\n");
     std::printf("ratio: bytes / bound; drawing: (bytes - modes) / bound; targets: <= 1.3x, one write per wait\n");
     std::string strace = FindStrace();
@@ -305,4 +355,5 @@ int main() {
                    {bench::kAnsiNewsFileName});
     TraceConverter(strace, "pervolt with no argument (refused, with a tone)", {});
     TraceInstaller(strace, true);
+    TraceTitleScreens(strace);
 }

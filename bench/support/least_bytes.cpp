@@ -134,12 +134,14 @@ std::size_t EraseAndDraw(Drawer& d, const Screen& to) {
     for (const ShownCell& cell : to.cells)
         if (cell.Blank()) ++blanks[cell.bg];
     ShownCell blank;
-    blank.bg = blanks.empty() ? -1 : std::max_element(blanks.begin(), blanks.end(), [](auto& a, auto& b) {
-                                          return a.second < b.second;
-                                      })->first;
+    blank.bg = blanks.empty() || d.erasesInOwnColors
+                   ? -1
+                   : std::max_element(blanks.begin(), blanks.end(), [](auto& a, auto& b) {
+                         return a.second < b.second;
+                     })->first;
     Screen erased;
     erased.cells.assign(erased.cells.size(), blank);
-    std::size_t pen = Sgr(d, blank, FirstInk(erased, to));
+    std::size_t pen = d.erasesInOwnColors ? 0 : Sgr(d, blank, FirstInk(erased, to));
     return pen + 4 /* ESC [ 2 J */ + DrawChanges(d, erased, to);
 }
 

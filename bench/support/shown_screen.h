@@ -39,17 +39,19 @@ struct Screen {
 
 // libvterm, fed the bytes a program wrote, through the tests' terminal screen; seen
 // as the cost model's values. A code page 437 terminal (`cp437`) takes one byte a
-// glyph, through the system's IBM437 charmap, and shows bold as the bright color.
+// glyph, through the system's IBM437 charmap, and shows bold as the bright color;
+// `quirks` are the terminal's ways that libvterm lacks (an erase in its own colors).
 class Emulator {
 public:
-    explicit Emulator(bool cp437 = false) : cp437_(cp437) {}
+    explicit Emulator(bool cp437 = false, pty_terminal::Quirks quirks = {})
+        : cp437_(cp437), terminal_(kShownRows, kShownColumns, quirks) {}
     void Feed(std::string_view bytes);
     Screen Snapshot() const;
     Pen CurrentPen() const;
 
 private:
     bool cp437_;
-    pty_terminal::Screen terminal_{kShownRows, kShownColumns};
+    pty_terminal::Screen terminal_;
 };
 
 }  // namespace bench

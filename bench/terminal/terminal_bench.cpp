@@ -94,7 +94,8 @@ constexpr int kTextColumn = 24, kTextRow = 8;                                 //
 void Renderer(bool trueColor) {
     const char* colors = trueColor ? "24-bit:" : "16-color:";
     ScreenModel model = VariedScreen();
-    renderer::TerminalView view = renderer::NewView(kColumns, kRows, trueColor);
+    renderer::TerminalView view =
+        renderer::NewView(kColumns, kRows, {trueColor ? console::ColorDepth::Direct : console::ColorDepth::Ansi16});
     bench::Emulator terminal;
     bench::Screen shown = terminal.Snapshot();
     std::string bytes;
@@ -153,7 +154,10 @@ int main() {
     std::fflush(stdout);
 
     int report = dup(STDOUT_FILENO);
+    // The 16 colors, erased in the background, whatever terminal runs the benchmark.
+    setenv("TERM", "xterm", 1);
     unsetenv("COLORTERM");
+    unsetenv("ORVANE_BCE");
     if (!StdoutOnPseudoTerminal()) {
         std::printf("no pseudo-terminal: write calls not measured\n");
         return 0;

@@ -68,8 +68,10 @@ Charset ChooseCharset(const CharsetClues& clues) {
     if (clues.setting) {
         if (auto named = CharsetNamed(*clues.setting)) return *named;
     }
-    if (auto fromLocale = CharsetOfCodeset(clues.codeset)) return *fromLocale;
+    // The terminal type names the terminal itself; a locale is often only the
+    // default of the system logged in to (a BBS terminal over SSH gets UTF-8 there).
     if (BbsTerminal(clues.term)) return Charset::Cp437;
+    if (auto fromLocale = CharsetOfCodeset(clues.codeset)) return *fromLocale;
     return Charset::Utf8;
 }
 

@@ -30,10 +30,10 @@ struct CharsetClues {
     std::string_view term;                    // TERM, "" when unset
 };
 
-// The setting when it names an encoding; else the locale's code set (UTF-8, code
-// page 437, or any other code set, which gets Ascii), except that the C/POSIX
-// locale ("ANSI_X3.4-1968") says nothing; else a terminal type that BBS terminals
-// announce; else UTF-8.
+// The setting when it names an encoding; else Cp437 for a terminal type that BBS
+// terminals announce; else the locale's code set (UTF-8, code page 437, or any
+// other code set, which gets Ascii), except that the C/POSIX locale
+// ("ANSI_X3.4-1968") says nothing; else UTF-8.
 Charset ChooseCharset(const CharsetClues& clues);
 
 // The encoding a setting names, if it names one (case and '-'/'_' do not matter).

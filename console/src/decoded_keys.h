@@ -64,6 +64,7 @@ public:
     }
 
     void SetKeyBytes(const KeyBytes& keyBytes) { decoder_.SetKeyBytes(keyBytes); }
+    void SetFromTerminal(bool fromTerminal) { decoder_.SetFromTerminal(fromTerminal); }
 
 private:
     void Take(Keys keys) {

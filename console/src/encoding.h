@@ -11,7 +11,7 @@ struct TerminalEncoding {
     KeyBytes keys;  // how the keyboard reads bytes 0x80-0xFF
 };
 
-// POSIX: the forcing variable, else the locale's code set, else the terminal type
+// POSIX: the forcing variable, else the terminal type, else the locale's code set
 // (ChooseCharset). Windows: UTF-8, since console cells carry Unicode.
 TerminalEncoding FromEnvironment();
 

@@ -59,6 +59,10 @@ Keys KeyDecoder::Feed(std::uint8_t byte) {
             } else if (byte == 0x03) {
                 state_ = State::Ground;
                 Ground(byte, out);
+            } else if (!fromTerminal_ && (byte == '\r' || byte == '\n')) {
+                state_ = State::Ground;
+                Add(out, kEsc);
+                Ground(byte, out);
             } else {
                 state_ = State::Ground;  // Alt-x, Alt-Backspace, Alt-Enter: ignored
             }

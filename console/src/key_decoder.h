@@ -33,6 +33,11 @@ public:
     // How bytes 0x80-0xFF are read from now on: UTF-8 (the start), or one byte a
     // character through a table, as a code page 437 or 8-bit terminal sends them.
     void SetKeyBytes(const KeyBytes& keyBytes) { keyBytes_ = keyBytes; }
+    // Whether the bytes come from a terminal (the start), where an Esc and the byte
+    // that arrives with it are one Alt key. From a pipe or a file nothing tells how
+    // bytes arrived: an Esc before a line end is the Esc key, and the line end ends
+    // the line as ever.
+    void SetFromTerminal(bool fromTerminal) { fromTerminal_ = fromTerminal; }
     // One input byte.
     Keys Feed(std::uint8_t byte);
     // No byte came within the short wait, or a headless burst ended: a held Esc is
@@ -59,6 +64,7 @@ private:
     void ReleaseHeldBytes(Keys& out);
 
     KeyBytes keyBytes_;
+    bool fromTerminal_ = true;
     State state_ = State::Ground;
     bool sequenceStarted_ = false;  // a Sequence has taken a byte after its introducer
     bool afterCr_ = false;          // the last byte was CR: a LF right after it is the same Enter

@@ -9,6 +9,8 @@
 //   CSI 2 J             ED: the whole screen cleared in the current pen, before a
 //                       full repaint (the first update, after a resize or a lost write,
 //                       or where clearing and drawing is cheaper than the difference).
+//                       A terminal that erases in its own colors instead (no BCE)
+//                       gets the blanks of every other color written after it.
 //   CSI Pl ; Pc H       CUP: the cursor to row Pl, column Pc (CSI H is the top left,
 //                       CSI Pl H column 1).
 //   CSI Pc G            CHA: the cursor to column Pc of its row.
@@ -29,6 +31,12 @@
 //                                 ANSI-BBS dialect, which reaches them by SGR 0)
 //                         38;2;R;G;B / 48;2;R;G;B  the exact VGA colors, where the
 //                                 terminal says it takes 24-bit color (not ANSI-BBS)
+//                         38;5;130 / 48;5;130  brown, where the terminal says it has
+//                                 the 256-color palette but not 24-bit color (not
+//                                 ANSI-BBS); the other colors as above
+//                       A blank whose foreground is its background goes in a pen of
+//                       that background with another foreground, so that a terminal
+//                       that draws the cursor in the cell's foreground shows it.
 //   LF                  at the close only, when the last row holds something: the
 //                       terminal scrolls one line so that its own text goes below.
 //   characters          one per cell: UTF-8 glyphs (1-3 bytes), or one byte in the
@@ -43,6 +51,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
+#include <optional>
 
 #include "console/cp437.h"
 
@@ -52,6 +62,10 @@ namespace {
 // PC colors run black, blue, green, cyan, red, magenta, brown, gray; ANSI colors
 // run black, red, green, yellow, blue, magenta, cyan, white.
 constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Brown in the 256-color palette (#AF5F00), where the 16 colors have dark yellow.
+constexpr int kBrown = 6;
+constexpr int kBrown256 = 130;
 
 struct Rgb {
     int red, green, blue;
@@ -96,8 +110,8 @@ Sgr SgrOf(const TerminalView& view, int attribute) {
     return sgr;
 }
 
-void AppendColor(std::string& out, bool foreground, int color, bool trueColor) {
-    if (trueColor) {
+void AppendColor(std::string& out, bool foreground, int color, ColorDepth colors) {
+    if (colors == ColorDepth::Direct) {
         const Rgb& rgb = kVgaPalette[color];
         out += foreground ? "38;2;" : "48;2;";
         AppendNumber(out, rgb.red);
@@ -105,6 +119,9 @@ void AppendColor(std::string& out, bool foreground, int color, bool trueColor) {
         AppendNumber(out, rgb.green);
         out += ';';
         AppendNumber(out, rgb.blue);
+    } else if (colors == ColorDepth::Indexed256 && color == kBrown) {
+        out += foreground ? "38;5;" : "48;5;";
+        AppendNumber(out, kBrown256);
     } else if (foreground) {
         // Bright foregrounds by their own numbers: many terminals show bold as bold.
         AppendNumber(out, (color >= 8 ? 90 : 30) + kAnsiColor[color & 7]);
@@ -133,7 +150,7 @@ void AppendPen(std::string& out, const TerminalView& view, int from, Attribute t
         any = true;
         was = Sgr{};
     }
-    bool trueColor = view.trueColor && !view.ansiBbs;
+    const ColorDepth colors = view.ansiBbs ? ColorDepth::Ansi16 : view.capabilities.colors;
     if (want.bold && !was.bold) {
         next();
         out += '1';
@@ -141,12 +158,12 @@ void AppendPen(std::string& out, const TerminalView& view, int from, Attribute t
     if (was.foreground != want.foreground) {
         next();
         if (want.foreground < 0) out += "39";
-        else AppendColor(out, true, want.foreground, trueColor);
+        else AppendColor(out, true, want.foreground, colors);
     }
     if (was.background != want.background) {
         next();
         if (want.background < 0) out += "49";
-        else AppendColor(out, false, want.background, trueColor);
+        else AppendColor(out, false, want.background, colors);
     }
     if (was.blink != want.blink) {
         next();
@@ -159,6 +176,80 @@ void SetPen(TerminalView& view, Attribute attribute, std::string& out) {
     if (view.pen == attribute) return;
     AppendPen(out, view, view.pen, attribute);
     view.pen = attribute;
+}
+
+int VisibleColumns(const TerminalView& view) { return std::min(view.columns, kColumns); }
+int VisibleRows(const TerminalView& view) { return std::min(view.rows, kRows); }
+
+// --- Blanks whose foreground is their background -----------------------------------
+// Such a blank looks the same in any foreground, but terminals that draw the cursor
+// in the foreground of the cell under it would show no cursor there (the installer
+// asks its questions on a screen cleared to black on black). It is drawn in a pen
+// of its background and blink whose foreground differs, chosen so that it costs no
+// SGR of its own where it can.
+
+bool NeedsVisibleForeground(const Cell& cell) {
+    return BlankGlyph(cell.character) && Foreground(cell.attribute) == Background(cell.attribute);
+}
+
+// Whether the terminal, drawing in `pen` (-1 unknown), shows `cell` as it is: in its
+// own attribute, or for a blank that needs a visible foreground, in its background
+// and blink with a foreground by number that differs.
+bool ShowsAs(const TerminalView& view, int pen, const Cell& cell) {
+    if (!NeedsVisibleForeground(cell)) return pen == cell.attribute;
+    return pen >= 0 && Background(pen) == Background(cell.attribute) && Blink(pen) == Blink(cell.attribute) &&
+           Foreground(pen) != Background(pen) && SgrOf(view, pen).foreground >= 0;
+}
+
+int SgrCost(const TerminalView& view, int from, Attribute to) {
+    if (from == to) return 0;
+    std::string sgr;
+    AppendPen(sgr, view, from, to);
+    return static_cast<int>(sgr.size());
+}
+
+// The cell a terminal that wraps at once would scroll on: in the ANSI-BBS dialect
+// never written.
+bool NeverWritten(const TerminalView& view, int x, int y) {
+    return view.ansiBbs && x == view.columns - 1 && y == view.rows - 1;
+}
+
+// Of the cells from `index` on that the next changes draw, the first drawn in its own
+// attribute: what a blank that needs a visible foreground takes its pen after.
+std::optional<Cell> NextDrawnInItsAttribute(const TerminalView& view, const ScreenModel& model, int index) {
+    const int columns = VisibleColumns(view);
+    const int rows = VisibleRows(view);
+    for (int i = index; i < rows * kColumns; ++i) {
+        const int x = i % kColumns, y = i / kColumns;
+        if (x >= columns || NeverWritten(view, x, y)) continue;
+        const Cell shown = ShownCell(model.cells[i]);
+        if (shown != view.front[i] && !NeedsVisibleForeground(shown)) return shown;
+    }
+    return std::nullopt;
+}
+
+// The pen to draw `cell` in, the update drawing the model's changed cells from
+// index `following` on after it: the cell's own attribute; for a blank that needs a
+// visible foreground, the pen in use where that shows it, else the pen that shows it
+// at the least cost for its own SGR and that of the next cell drawn in its own
+// attribute.
+Attribute PenFor(const TerminalView& view, const Cell& cell, const ScreenModel& model, int following) {
+    if (!NeedsVisibleForeground(cell)) return cell.attribute;
+    if (ShowsAs(view, view.pen, cell)) return static_cast<Attribute>(view.pen);
+    const std::optional<Cell> next = NextDrawnInItsAttribute(view, model, following);
+    Attribute best = cell.attribute;
+    int bestCost = std::numeric_limits<int>::max();
+    for (int i = 0; i < 16; ++i) {
+        const int fg = (Foreground(kStartAttribute) + i) % 16;  // light gray first, when all cost the same
+        const auto pen = static_cast<Attribute>((cell.attribute & 0xF0) | fg);
+        if (!ShowsAs(view, pen, cell)) continue;
+        const int cost = SgrCost(view, view.pen, pen) + (next ? SgrCost(view, pen, next->attribute) : 0);
+        if (cost < bestCost) {
+            best = pen;
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 // --- Cursor motion --------------------------------------------------------------
@@ -212,7 +303,7 @@ int RewriteCost(const TerminalView& view, int x, int y, int limit) {
     int cost = 0;
     for (int col = view.cursorX; col < x; ++col) {
         const Cell& cell = view.front[y * kColumns + col];
-        if (cell.attribute != view.pen) return limit;
+        if (!ShowsAs(view, view.pen, cell)) return limit;
         cost += CharacterBytes(cell.character, view.charset);
         if (cost >= limit) return limit;
     }
@@ -251,9 +342,6 @@ void MoveTo(TerminalView& view, int x, int y, std::string& out) {
     view.cursorY = y;
 }
 
-int VisibleColumns(const TerminalView& view) { return std::min(view.columns, kColumns); }
-int VisibleRows(const TerminalView& view) { return std::min(view.rows, kRows); }
-
 void SetCursorShown(TerminalView& view, bool shown, std::string& out) {
     if (view.cursorShown == (shown ? 1 : 0)) return;
     out += shown ? "\x1b[?25h" : "\x1b[?25l";
@@ -268,12 +356,12 @@ void AppendChanges(TerminalView& view, const ScreenModel& model, std::string& ou
     TakeChanges(view.front, model, columns, rows, [&](int x, int y) {
         // A terminal that wraps at once would scroll on this one: never written, and
         // what the terminal shows there stays unknown (0x00 is never a shown cell).
-        if (view.ansiBbs && x == view.columns - 1 && y == view.rows - 1) {
+        if (NeverWritten(view, x, y)) {
             view.front[y * kColumns + x].character = 0x00;
             return;
         }
         MoveTo(view, x, y, out);
-        SetPen(view, view.front[y * kColumns + x].attribute, out);
+        SetPen(view, PenFor(view, view.front[y * kColumns + x], model, y * kColumns + x + 1), out);
         AppendGlyph(view, x, y, out);
     });
     int x = model.cursor % kColumns;
@@ -298,27 +386,37 @@ void AppendRepaint(TerminalView& view, const ScreenModel& model, std::string& ou
     }
     auto clearIn = static_cast<Attribute>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
     if (blanks[clearIn] == 0) clearIn = model.cells[0].attribute & 0x7F;
-    SetPen(view, clearIn, out);
+    if (view.capabilities.erasesInBackground) {
+        view.front.fill(Cell{0x20, clearIn});
+        SetPen(view, PenFor(view, view.front[0], model, 0), out);
+    } else if (view.own.foreground && view.own.background) {
+        // The erase leaves the terminal's own colors, which are the start colors.
+        view.front.fill(Cell{0x20, kStartAttribute});
+        SetPen(view, kStartAttribute, out);
+    } else {
+        // The erase leaves the terminal's own colors, which no cell of the model is
+        // shown in: every cell is written (0x00 is never a shown cell).
+        view.front.fill(Cell{0x00, 0x00});
+    }
     out += "\x1b[2J";
-    view.front.fill(Cell{0x20, clearIn});
     view.contentKnown = true;
     AppendChanges(view, model, out);
 }
 
 }  // namespace
 
-TerminalView NewView(int columns, int rows, bool trueColor, Charset charset) {
+TerminalView NewView(int columns, int rows, TerminalCapabilities capabilities, Charset charset) {
     TerminalView view;
     view.columns = columns;
     view.rows = rows;
-    view.trueColor = trueColor;
+    view.capabilities = capabilities;
     view.charset = charset;
     view.ansiBbs = charset == Charset::Cp437;
     return view;
 }
 
 void Resize(TerminalView& view, int columns, int rows) {
-    view = NewView(columns, rows, view.trueColor, view.charset);
+    view = NewView(columns, rows, view.capabilities, view.charset);
 }
 
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {

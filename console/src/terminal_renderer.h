@@ -10,6 +10,7 @@
 #include "charset.h"
 #include "console/screen_model.h"
 #include "front_buffer.h"
+#include "terminal_capabilities.h"
 
 namespace console::terminal_renderer {
 
@@ -17,7 +18,7 @@ namespace console::terminal_renderer {
 struct TerminalView {
     int columns = kColumns;  // the terminal's size; drawing is clipped to it
     int rows = kRows;
-    bool trueColor = false;  // colors as exact 24-bit VGA values, else SGR 30-37/90-97/40-47
+    TerminalCapabilities capabilities;  // its colors, and whether it erases in the pen's background
     Charset charset = Charset::Utf8;  // how cell characters are sent
     // The ANSI-BBS dialect of code page 437 terminals: bright foregrounds as SGR 1
     // with 30-37, and only SGR 0 to take bright, blink or a color back; the last
@@ -34,7 +35,7 @@ struct TerminalView {
     int cursorShown = -1;    // 1 shown, 0 hidden, -1 unknown
 };
 
-TerminalView NewView(int columns, int rows, bool trueColor, Charset charset = Charset::Utf8);
+TerminalView NewView(int columns, int rows, TerminalCapabilities capabilities = {}, Charset charset = Charset::Utf8);
 
 // The terminal changed size, or lost some output: nothing it shows, nor its pen,
 // cursor or modes, can be relied on any more.

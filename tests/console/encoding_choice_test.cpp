@@ -1,6 +1,6 @@
 // How a run chooses its terminal encoding, from the environment it really gets:
-// the forcing variable, the locale (made with localedef where the machine lacks it)
-// and the terminal type, each row a whole environment.
+// the forcing variable, the terminal type and the locale (made with localedef where
+// the machine lacks it), each row a whole environment.
 #include "encoding.h"
 
 #include <gtest/gtest.h>
@@ -60,22 +60,24 @@ TEST_F(EncodingChoice, EachEnvironmentGetsItsMode) {
     const char* term = std::getenv("TERM");
     const std::string savedTerm = term != nullptr ? term : "";
     const Row rows[] = {
-        // The locale decides when it names a code set.
+        // A BBS terminal's type comes before the locale, which is often only the
+        // default of the system logged in to.
+        {nullptr, "C.UTF-8", "syncterm", Charset::Cp437, false},
+        {nullptr, "en_US.ISO-8859-1", "syncterm", Charset::Cp437, false},
+        {nullptr, "C.UTF-8", "ansi-bbs", Charset::Cp437, false},
+        {nullptr, "C", "pcansi-25", Charset::Cp437, false},
+        {nullptr, "C.UTF-8", "ansi", Charset::Cp437, false},
+        {nullptr, "POSIX", "ansi.sys", Charset::Cp437, false},
+        // Else the locale decides when it names a code set.
         {nullptr, "C.UTF-8", "xterm-256color", Charset::Utf8, true},
         {nullptr, "en_US.IBM437", "xterm", Charset::Cp437, false},
         {nullptr, "en_US.ISO-8859-1", "xterm", Charset::Ascii, false},
-        {nullptr, "C.UTF-8", "syncterm", Charset::Utf8, true},  // the locale comes before the terminal type
-        {nullptr, "en_US.ISO-8859-1", "syncterm", Charset::Ascii, false},
+        {nullptr, "en_US.ISO-8859-1", "ansiterm", Charset::Ascii, false},
         // A locale the machine lacks still names its code set.
         {nullptr, "de_DE.ISO-8859-15@euro", "xterm", Charset::Ascii, false},
-        // The C and POSIX locales say nothing: the terminal type, else UTF-8.
+        // The C and POSIX locales say nothing: UTF-8.
         {nullptr, "C", "xterm", Charset::Utf8, true},
         {nullptr, "POSIX", nullptr, Charset::Utf8, true},
-        {nullptr, "C", "syncterm", Charset::Cp437, false},
-        {nullptr, "C", "ansi-bbs", Charset::Cp437, false},
-        {nullptr, "C", "pcansi-25", Charset::Cp437, false},
-        {nullptr, "C", "ansi", Charset::Cp437, false},
-        {nullptr, "POSIX", "ansi.sys", Charset::Cp437, false},
         {nullptr, "C", "ansiterm", Charset::Utf8, true},
         {nullptr, "C", "dumb", Charset::Utf8, true},  // plain output, in UTF-8
         // The setting comes first, in any case and spelling.
@@ -83,6 +85,7 @@ TEST_F(EncodingChoice, EachEnvironmentGetsItsMode) {
         {"CP437", "en_US.ISO-8859-1", "xterm", Charset::Cp437, false},
         {"utf-8", "en_US.ISO-8859-1", "syncterm", Charset::Utf8, true},
         {"UTF8", "C", "syncterm", Charset::Utf8, true},
+        {"ascii", "C.UTF-8", "syncterm", Charset::Ascii, true},
         {"ascii", "C.UTF-8", "xterm", Charset::Ascii, true},  // the terminal still sends UTF-8 keys
         {"ascii", "en_US.ISO-8859-1", "xterm", Charset::Ascii, false},
         // A setting that names nothing, or an empty one, is not there.

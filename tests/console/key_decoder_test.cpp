@@ -16,9 +16,10 @@ namespace {
 using Step = std::optional<std::string>;
 constexpr auto kWait = std::nullopt;
 
-std::vector<int> Decode(const std::vector<Step>& steps, const KeyBytes& keyBytes = {}) {
+std::vector<int> Decode(const std::vector<Step>& steps, const KeyBytes& keyBytes = {}, bool fromTerminal = true) {
     KeyDecoder decoder;
     decoder.SetKeyBytes(keyBytes);
+    decoder.SetFromTerminal(fromTerminal);
     std::vector<int> keys;
     auto take = [&](const Keys& k) { keys.insert(keys.end(), k.begin(), k.end()); };
     for (const Step& step : steps) {
@@ -105,6 +106,31 @@ TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
         EXPECT_TRUE(decoder.Waiting()) << testing::PrintToString(std::string(held));
         decoder.WaitRanOut();
         EXPECT_FALSE(decoder.Waiting()) << testing::PrintToString(std::string(held));
+    }
+}
+
+// From a pipe or a file nothing tells which bytes came together: a line end always
+// ends the line, an Esc before it is the Esc key. The rest is read as at a terminal,
+// where an Esc with the line end is Alt-Enter.
+TEST(KeyDecoder, PipedInputEndsEveryLine) {
+    const struct {
+        const char* name;
+        bool fromTerminal;
+        std::vector<Step> steps;
+        std::vector<int> keys;
+    } cases[] = {
+        {"esc before lf", false, {"abc\x1b\nd"}, {'a', 'b', 'c', 0x1B, 0x0D, 'd'}},
+        {"esc before cr lf", false, {"ab\x1b\r\nc"}, {'a', 'b', 0x1B, 0x0D, 'c'}},
+        {"two escs before lf", false, {"\x1b\x1b\n"}, {0x1B, 0x0D}},
+        {"esc before lf in the next read", false, {"ab\x1b", "\nc"}, {'a', 'b', 0x1B, 0x0D, 'c'}},
+        {"alt letter and arrow", false, {"\x1bx\x1b[Ay"}, {'y'}},
+        {"lone esc at the end", false, {"ab\x1b", kWait}, {'a', 'b', 0x1B}},
+        {"at a terminal alt-enter", true, {"abc\x1b\nd"}, {'a', 'b', 'c', 'd'}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Step> steps = c.steps;
+        steps.push_back(kWait);
+        EXPECT_EQ(Decode(steps, {}, c.fromTerminal), c.keys) << c.name;
     }
 }
 

@@ -53,6 +53,9 @@ TEST_F(PipedInput, FileAnswers) {
         {"last line without its end", "one\ntwo", 100, "one\n<one>\ntwo\n<two>\n"},
         {"nothing at all", "", 100, ""},
         {"editing keys", "abx\x7f" "c\n\x06\n", 100, "abc\n<abc>\nabc\n<abc>\n"},
+        // Esc erases the line; the line end after it still ends it.
+        {"esc before the line end", "abc\x1b\nnext\r\nx\x1b\r\nlast\n", 100,
+         "\n<>\nnext\n<next>\n\n<>\nlast\n<last>\n"},
         {"code page 437 and utf-8", "\x82\xC3\xA9\n", 100, "éé\n<éé>\n"},
         {"ctrl-c", "ab\x03" "cd\n", 255, "ab\n^C\n"},
         // Text that ends at column 80 moves the cursor on to the next row, which a

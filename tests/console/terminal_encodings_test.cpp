@@ -11,6 +11,7 @@
 #include "console/screen_model.h"
 #include "cp437_terminal.h"
 #include "encoded_screens.h"
+#include "pc_screen.h"
 #include "terminal_renderer.h"
 #include "terminal_screen.h"
 
@@ -27,10 +28,14 @@ bool OwnBackground(const ScreenModel& model, int bg) { return !model.backgroundS
 
 // The colors of a cell as a terminal shows them: `ansiBbs` bright as bold with the
 // dark color's index, else bright by its own index; the terminal's own colors where
-// the model keeps the start colors.
-bool SameColors(const CellView& got, const ScreenModel& model, Attribute attribute, bool ansiBbs) {
+// the model keeps the start colors; for a blank whose foreground is its background,
+// any foreground that shows.
+bool SameColors(const CellView& got, const ScreenModel& model, Cell cell, bool ansiBbs) {
+    const Attribute attribute = cell.attribute;
     const int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
-    const bool fgOk = OwnForeground(model, fg)
+    const bool fgOk = pc_screen::NeedsVisibleForeground(cell)
+                          ? pc_screen::ForegroundShows(got) && (ansiBbs || !got.bold)
+                      : OwnForeground(model, fg)
                           ? got.fg_default && !got.bold
                           : !got.fg_default && got.bold == (ansiBbs && fg >= 8) &&
                                 got.fg == kAnsi[fg & 7] + (ansiBbs ? 0 : fg & 8);
@@ -50,7 +55,7 @@ testing::AssertionResult ShowsAtCp437Terminal(const Screen& screen, const Screen
         const char sent = cp437_terminal::SentForByte(cell.character);
         const std::string want = sent == ' ' ? " " : cp437_terminal::Glyphs()[static_cast<unsigned char>(sent)];
         const CellView got = screen.Cell(i % kColumns + 1, i / kColumns + 1);
-        if (Text(got) == want && SameColors(got, model, cell.attribute, true)) continue;
+        if (Text(got) == want && SameColors(got, model, cell, true)) continue;
         if (++differing <= 8) {
             out << i % kColumns + 1 << "," << i / kColumns + 1 << ": byte " << int(cell.character) << " attribute "
                 << int(cell.attribute) << " shows \"" << Text(got) << "\" fg " << got.fg << (got.bold ? " bold" : "")
@@ -125,7 +130,8 @@ std::string Update(TerminalView& view, const ScreenModel& model) {
 TEST(RendererEncodings, Cp437TerminalShowsEveryByteInEveryAttributeThroughChanges) {
     ScreenModel model = EveryByteInEveryAttribute();
     Screen screen(kRows, kColumns);
-    TerminalView view = NewView(kColumns, kRows, false, Charset::Cp437);
+    // Told of 256 colors too: the ANSI-BBS dialect has 16, brown among them.
+    TerminalView view = NewView(kColumns, kRows, {ColorDepth::Indexed256}, Charset::Cp437);
     std::string bytes = Update(view, model);
     screen.Feed(cp437_terminal::AsCp437Terminal(bytes));
     EXPECT_TRUE(ShowsAtCp437Terminal(screen, model));
@@ -149,7 +155,7 @@ TEST(RendererEncodings, Cp437TerminalShowsEveryByteInEveryAttributeThroughChange
 TEST(RendererEncodings, Cp437NeverWritesTheLastCellOfASmallerTerminal) {
     ScreenModel model = EveryByteInEveryAttribute();
     for (auto [columns, rows] : {std::pair{80, 24}, std::pair{60, 25}, std::pair{100, 30}}) {
-        TerminalView view = NewView(columns, rows, false, Charset::Cp437);
+        TerminalView view = NewView(columns, rows, {}, Charset::Cp437);
         EXPECT_TRUE(NeverWritesTheLastCell(Update(view, model), columns, rows)) << columns << "x" << rows;
     }
 }
@@ -157,7 +163,7 @@ TEST(RendererEncodings, Cp437NeverWritesTheLastCellOfASmallerTerminal) {
 TEST(RendererEncodings, AsciiTerminalGetsOneAsciiCharacterACellAndNothingAbove0x7F) {
     ScreenModel model = EveryByteInEveryAttribute();
     Screen screen(kRows, kColumns);
-    TerminalView view = NewView(kColumns, kRows, false, Charset::Ascii);
+    TerminalView view = NewView(kColumns, kRows, {}, Charset::Ascii);
     const std::string bytes = Update(view, model);
     EXPECT_EQ(cp437_terminal::StrayBytes(bytes, true), "");
     screen.Feed(encoded_screens::AsLatin1Terminal(bytes));
@@ -170,7 +176,7 @@ TEST(RendererEncodings, AsciiTerminalGetsOneAsciiCharacterACellAndNothingAbove0x
         const bool blankGlyph = cell.character == 0x00 || cell.character == 0x20 || cell.character == 0xFF;
         if (cell.character >= 0x20 && cell.character < 0x7F) EXPECT_EQ(text[0], char(cell.character));
         else EXPECT_EQ(text == " ", blankGlyph);
-        EXPECT_TRUE(SameColors(got, model, cell.attribute, false));
+        EXPECT_TRUE(SameColors(got, model, cell, false));
     }
 }
 
@@ -197,13 +203,13 @@ TEST(RendererEncodings, StartColorsAreTheTerminalsOwnUntilTheProgramSetsThem) {
         model.cells[3] = Cell{'D', 0x87};  // start colors, blinking
         model.foregroundSet = c.setForeground;
         model.backgroundSet = c.setBackground;
-        TerminalView view = NewView(kColumns, kRows, false, c.charset);
+        TerminalView view = NewView(kColumns, kRows, {}, c.charset);
         const std::string bytes = Update(view, model);
         Screen screen(kRows, kColumns);
         screen.Feed(cp437_terminal::AsCp437Terminal(bytes));
         const bool bbs = c.charset == Charset::Cp437;
         for (int x = 1; x <= 4; ++x) {
-            EXPECT_TRUE(SameColors(screen.Cell(x, 1), model, model.cells[x - 1].attribute, bbs)) << x;
+            EXPECT_TRUE(SameColors(screen.Cell(x, 1), model, model.cells[x - 1], bbs)) << x;
         }
         EXPECT_EQ(screen.Cell(1, 1).bg_default, !c.setBackground);
         EXPECT_EQ(screen.Cell(2, 1).fg_default, !c.setForeground);
@@ -224,7 +230,7 @@ TEST(RendererEncodings, SettingTheFirstColorLaterRepaintsTheStartColorsByNumber)
     ScreenModel model;
     ModelClearScreen(model);
     ModelWriteText(model, "before");
-    TerminalView view = NewView(kColumns, kRows, false);
+    TerminalView view = NewView(kColumns, kRows);
     Screen screen(kRows, kColumns);
     screen.Feed(Update(view, model));
     ASSERT_TRUE(screen.Cell(1, 1).bg_default && screen.Cell(1, 1).fg_default);

@@ -28,19 +28,24 @@ const ScreenModel& ProbeModel() {
     return model;
 }
 
-Session StartProbe(std::string mode, int rows = 25, int columns = 80, bool trueColor = false) {
+using pc_screen::Colors;
+
+// The session's terminal says what its colors are: TERM=xterm-256color unless
+// changed.
+Session StartProbe(std::string mode, int rows = 25, int columns = 80, Colors colors = Colors::Ansi256) {
     pty_terminal::Options options;
     options.argv = {TERMINAL_PROBE, std::move(mode)};
     options.rows = rows;
     options.columns = columns;
-    if (trueColor) options.env = {"COLORTERM=truecolor"};
+    if (colors == Colors::Ansi16) options.env = {"TERM=xterm"};
+    if (colors == Colors::Direct) options.env = {"COLORTERM=truecolor"};
     return Session::Start(options);
 }
 
 // The first few cells where the terminal differs from the model, within what fits
 // the terminal; empty when it shows the model exactly.
-std::string Difference(const Session& s, bool trueColor = false) {
-    return pc_screen::ScreenDifference(s.Shown(), ProbeModel().cells, trueColor);
+std::string Difference(const Session& s, Colors colors = Colors::Ansi256) {
+    return pc_screen::ScreenDifference(s.Shown(), ProbeModel().cells, colors);
 }
 
 bool ShowsModel(const Session& s) { return Difference(s).empty(); }
@@ -67,13 +72,13 @@ std::string LastOf(const std::string& output, std::string_view prefix, std::stri
     return last;
 }
 
-class ProbeColors : public testing::TestWithParam<bool> {};
+class ProbeColors : public testing::TestWithParam<Colors> {};
 
 TEST_P(ProbeColors, ShowsEveryCellOfTheModelThenRingsTheBell) {
-    bool trueColor = GetParam();
-    Session s = StartProbe("hold", 25, 80, trueColor);
-    ASSERT_TRUE(s.WaitUntil([&](const Session& t) { return Difference(t, trueColor).empty() && t.BellCount() == 1; }))
-        << Difference(s, trueColor) << "\nbells: " << s.BellCount() << "\n" << s.ScreenText();
+    const Colors colors = GetParam();
+    Session s = StartProbe("hold", 25, 80, colors);
+    ASSERT_TRUE(s.WaitUntil([&](const Session& t) { return Difference(t, colors).empty() && t.BellCount() == 1; }))
+        << Difference(s, colors) << "\nbells: " << s.BellCount() << "\n" << s.ScreenText();
     const ScreenModel& model = ProbeModel();
     EXPECT_EQ(s.CursorColumn(), model.CursorColumn());
     EXPECT_EQ(s.CursorRow(), model.CursorRow());
@@ -88,8 +93,12 @@ TEST_P(ProbeColors, ShowsEveryCellOfTheModelThenRingsTheBell) {
     EXPECT_EQ(s.WaitExit(), 128 + SIGTERM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, ProbeColors, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "TrueColor" : "Ansi16"; });
+INSTANTIATE_TEST_SUITE_P(Palettes, ProbeColors, testing::Values(Colors::Ansi16, Colors::Ansi256, Colors::Direct),
+                         [](const auto& info) {
+                             return info.param == Colors::Ansi16    ? "Ansi16"
+                                    : info.param == Colors::Ansi256 ? "Brown256"
+                                                                    : "TrueColor";
+                         });
 
 TEST(ProbeInTerminal, An80x24TerminalShowsRows1To24AndNeverScrolls) {
     Session s = StartProbe("hold", 24, 80);

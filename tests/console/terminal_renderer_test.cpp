@@ -16,12 +16,13 @@
 namespace console::terminal_renderer {
 namespace {
 
+using pc_screen::Colors;
 using pty_terminal::Screen;
 
 // Every cell of the model that fits the terminal, with its glyph, colors and blink
 // and nothing else (no bold, no reverse video); the cursor where the model's is.
-testing::AssertionResult Shows(const Screen& screen, const ScreenModel& model, bool trueColor) {
-    if (std::string difference = pc_screen::ScreenDifference(screen, model.cells, trueColor, pc_screen::OwnColors::Of(model)); !difference.empty()) {
+testing::AssertionResult Shows(const Screen& screen, const ScreenModel& model, Colors colors) {
+    if (std::string difference = pc_screen::ScreenDifference(screen, model.cells, colors, pc_screen::OwnColors::Of(model)); !difference.empty()) {
         return testing::AssertionFailure() << "cells differ:\n" << difference;
     }
     int visibleColumns = std::min(screen.Columns(), kColumns), visibleRows = std::min(screen.Rows(), kRows);
@@ -152,9 +153,32 @@ void Change(ScreenModel& model, std::mt19937& random, int kind) {
     }
 }
 
-class RendererTest : public testing::TestWithParam<bool> {
+// A terminal the renderer is told of, and how its colors show. Each wraps as soon
+// as a character is written in its last column while autowrap is on, as BBS
+// terminals do: a character there with autowrap on would move or scroll the screen.
+struct Terminal {
+    const char* name;
+    TerminalCapabilities capabilities;
+    Colors colors;
+    pty_terminal::Quirks quirks{.wrapsAtOnce = true};
+};
+
+const Terminal kTerminals[] = {
+    {"Ansi16", {ColorDepth::Ansi16}, Colors::Ansi16},
+    {"Brown256", {ColorDepth::Indexed256}, Colors::Ansi256},
+    {"TrueColor", {ColorDepth::Direct}, Colors::Direct},
+    // GNU screen's way by default: an erase leaves the terminal's own colors.
+    {"NoBackgroundErase", {ColorDepth::Ansi16, false}, Colors::Ansi16,
+     {.wrapsAtOnce = true, .erasesInOwnColors = true}},
+};
+
+void PrintTo(const Terminal& terminal, std::ostream* out) { *out << terminal.name; }
+
+class RendererTest : public testing::TestWithParam<Terminal> {
 protected:
-    bool trueColor() const { return GetParam(); }
+    Colors colors() const { return GetParam().colors; }
+    TerminalView View() const { return NewView(kColumns, kRows, GetParam().capabilities); }
+    Screen NewScreen() const { return Screen(kRows, kColumns, GetParam().quirks); }
 };
 
 TEST_P(RendererTest, FirstUpdateShowsEveryCharacterInEveryAttribute) {
@@ -164,15 +188,15 @@ TEST_P(RendererTest, FirstUpdateShowsEveryCharacterInEveryAttribute) {
         model.cells[i] = Cell{static_cast<std::uint8_t>(i), static_cast<Attribute>(i * 11)};
     }
     model.cursor = 5 * kColumns + 7;
-    Screen screen(kRows, kColumns);
+    Screen screen = NewScreen();
     FillWithLeftovers(screen);
 
-    TerminalView view = NewView(kColumns, kRows, trueColor());
+    TerminalView view = View();
     std::string bytes;
     AppendUpdate(view, model, bytes);
     screen.Feed(bytes);
 
-    EXPECT_TRUE(Shows(screen, model, trueColor()));
+    EXPECT_TRUE(Shows(screen, model, colors()));
     EXPECT_TRUE(OnlyEscapeControls(bytes));
     EXPECT_TRUE(OnlyDrawingSequences(bytes));
 }
@@ -182,13 +206,13 @@ TEST_P(RendererTest, RandomScreensStayExactThroughEveryKindOfChange) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 random(seed);
         ScreenModel model = RandomModel(random);
-        Screen screen(kRows, kColumns);
+        Screen screen = NewScreen();
         const int leftoverScroll = FillWithLeftovers(screen);
-        TerminalView view = NewView(kColumns, kRows, trueColor());
+        TerminalView view = View();
         std::string bytes;
         AppendUpdate(view, model, bytes);
         screen.Feed(bytes);
-        ASSERT_TRUE(Shows(screen, model, trueColor()));
+        ASSERT_TRUE(Shows(screen, model, colors()));
 
         for (int step = 0; step < 25; ++step) {
             SCOPED_TRACE(testing::Message() << "step " << step);
@@ -196,7 +220,7 @@ TEST_P(RendererTest, RandomScreensStayExactThroughEveryKindOfChange) {
             bytes.clear();
             AppendUpdate(view, model, bytes);
             screen.Feed(bytes);
-            ASSERT_TRUE(Shows(screen, model, trueColor()));
+            ASSERT_TRUE(Shows(screen, model, colors()));
             ASSERT_TRUE(OnlyEscapeControls(bytes));
             ASSERT_TRUE(OnlyDrawingSequences(bytes));
         }
@@ -204,21 +228,102 @@ TEST_P(RendererTest, RandomScreensStayExactThroughEveryKindOfChange) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, RendererTest, testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "TrueColor" : "Ansi16"; });
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererTest, testing::ValuesIn(kTerminals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Renderer, TrueColorIsTheVgaPaletteAndBrownIsBrown) {
-    ScreenModel model;
-    for (int color = 0; color < 16; ++color) model.cells[color] = Cell{'#', static_cast<Attribute>(color | (color & 7) << 4)};
-    TerminalView view = NewView(kColumns, kRows, true);
-    std::string bytes;
-    AppendUpdate(view, model, bytes);
-    Screen screen(kRows, kColumns);
-    screen.Feed(bytes);
-    pty_terminal::CellView brown = screen.Cell(7, 1);
-    ASSERT_TRUE(brown.FgDirect());
-    EXPECT_EQ(brown.fg_rgb, 0xAA5500u) << std::hex << brown.fg_rgb;
-    EXPECT_TRUE(Shows(screen, model, true));
+TEST(Renderer, BrownIsBrownWhereTheTerminalHasTheColors) {
+    struct Case {
+        ColorDepth depth;
+        Colors colors;
+        int index;  // brown's palette index, -1 for a direct color
+    } cases[] = {{ColorDepth::Ansi16, Colors::Ansi16, 3},
+                 {ColorDepth::Indexed256, Colors::Ansi256, 130},
+                 {ColorDepth::Direct, Colors::Direct, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        ScreenModel model;
+        for (int color = 0; color < 16; ++color) {
+            model.cells[color] = Cell{'#', static_cast<Attribute>(color | (color & 7) << 4)};
+        }
+        TerminalView view = NewView(kColumns, kRows, {c.depth});
+        std::string bytes;
+        AppendUpdate(view, model, bytes);
+        Screen screen(kRows, kColumns);
+        screen.Feed(bytes);
+        const pty_terminal::CellView brown = screen.Cell(7, 1);  // brown on brown
+        EXPECT_EQ(brown.fg, c.index);
+        EXPECT_EQ(brown.bg, c.index);
+        if (c.index < 0) {
+            EXPECT_EQ(brown.fg_rgb, 0xAA5500u) << std::hex << brown.fg_rgb;
+            EXPECT_EQ(brown.bg_rgb, 0xAA5500u) << std::hex << brown.bg_rgb;
+        }
+        EXPECT_TRUE(Shows(screen, model, c.colors));
+    }
+}
+
+// Blanks in one color for foreground and background (the installer asks its
+// questions on a screen cleared to black on black) look the same in any
+// foreground, but a terminal that draws the cursor in the cell's foreground would
+// show none there: each shows a foreground (Shows), for no more bytes than drawing
+// them in their own attribute took.
+TEST(Renderer, BlanksInTheirBackgroundsColorShowAForegroundAtNoCost) {
+    using Drawing = void (*)(ScreenModel&);
+    const struct {
+        const char* what;
+        Drawing shown;  // what the terminal shows first, if anything
+        Drawing draw;
+        std::size_t before;  // the bytes of the update when the blanks went in their attribute
+    } cases[] = {
+        {"a prompt on a screen cleared to black", nullptr,
+         [](ScreenModel& m) {
+             ModelSetForeground(m, 0);
+             ModelSetBackground(m, 0);
+             ModelClearScreen(m);
+             ModelMoveCursor(m, 24, 6);
+             ModelSetForeground(m, 3);
+             ModelWriteText(m, "Border Color      : ");
+         },
+         57},
+        {"only the clear, blue on blue", nullptr,
+         [](ScreenModel& m) {
+             ModelSetForeground(m, 1);
+             ModelSetBackground(m, 1);
+             ModelClearScreen(m);
+         },
+         28},
+        {"yellow on blue erased to black",
+         [](ScreenModel& m) {
+             ModelSetForeground(m, 1);
+             ModelSetBackground(m, 1);
+             ModelClearScreen(m);
+             ModelMoveCursor(m, 10, 3);
+             m.attribute = 0x1E;
+             ModelWriteText(m, "abcdefgh");
+         },
+         [](ScreenModel& m) {
+             for (std::uint8_t x = 12; x <= 15; ++x) ModelPutCell(m, x, 3, Cell{0x20, 0x00});
+             ModelMoveCursor(m, 12, 3);
+         },
+         22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenModel model;
+        TerminalView view = NewView(kColumns, kRows);
+        Screen screen(kRows, kColumns);
+        std::string bytes;
+        if (c.shown != nullptr) {
+            c.shown(model);
+            AppendUpdate(view, model, bytes);
+            screen.Feed(bytes);
+            bytes.clear();
+        }
+        c.draw(model);
+        AppendUpdate(view, model, bytes);
+        screen.Feed(bytes);
+        EXPECT_TRUE(Shows(screen, model, Colors::Ansi16));
+        EXPECT_LE(bytes.size(), c.before) << testing::PrintToString(bytes);
+    }
 }
 
 TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
@@ -228,7 +333,7 @@ TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
         ModelMoveCursor(model, 1, static_cast<std::uint8_t>(row));
         ModelWriteText(model, "line " + std::to_string(row) + " of the screen");
     }
-    TerminalView view = NewView(kColumns, kRows, false);
+    TerminalView view = NewView(kColumns, kRows);
     std::string bytes;
     AppendUpdate(view, model, bytes);
     Screen screen(kRows, kColumns);
@@ -240,7 +345,7 @@ TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
     AppendUpdate(view, model, bytes);
     screen.Feed(bytes);
 
-    EXPECT_TRUE(Shows(screen, model, false));
+    EXPECT_TRUE(Shows(screen, model, Colors::Ansi16));
     EXPECT_EQ(screen.LinesScrolledOff(), 0);
     EXPECT_TRUE(OnlyEscapeControls(bytes));
     EXPECT_TRUE(OnlyDrawingSequences(bytes));
@@ -249,7 +354,7 @@ TEST(Renderer, ScrollIsRedrawnWithoutTheTerminalScrolling) {
 TEST(Renderer, SendsNothingForAnUnchangedScreenAndLittleForALine) {
     std::mt19937 random(7);
     ScreenModel model = RandomModel(random);
-    TerminalView view = NewView(kColumns, kRows, false);
+    TerminalView view = NewView(kColumns, kRows);
     std::string bytes;
     AppendUpdate(view, model, bytes);
 
@@ -284,11 +389,11 @@ TEST(Renderer, DrawsOnlyWhatFitsTheTerminalAndNeverScrollsIt) {
         model.cursor = c.cursor;
         Screen screen(c.rows, c.columns);
         const int leftoverScroll = FillWithLeftovers(screen);
-        TerminalView view = NewView(c.columns, c.rows, false);
+        TerminalView view = NewView(c.columns, c.rows);
         std::string bytes;
         AppendUpdate(view, model, bytes);
         screen.Feed(bytes);
-        EXPECT_TRUE(Shows(screen, model, false));
+        EXPECT_TRUE(Shows(screen, model, Colors::Ansi16));
         EXPECT_EQ(screen.LinesScrolledOff(), leftoverScroll);
         // Beyond the screen the terminal is cleared, leftovers gone.
         for (int y = 1; y <= c.rows; ++y) {
@@ -300,7 +405,7 @@ TEST(Renderer, DrawsOnlyWhatFitsTheTerminalAndNeverScrollsIt) {
 TEST(Renderer, RepaintsFromTheModelAfterAResize) {
     std::mt19937 random(5);
     ScreenModel model = RandomModel(random);
-    TerminalView view = NewView(kColumns, kRows, false);
+    TerminalView view = NewView(kColumns, kRows);
     std::string bytes;
     AppendUpdate(view, model, bytes);
 
@@ -311,7 +416,7 @@ TEST(Renderer, RepaintsFromTheModelAfterAResize) {
     bytes.clear();
     AppendUpdate(view, model, bytes);
     screen.Feed(bytes);
-    EXPECT_TRUE(Shows(screen, model, false));
+    EXPECT_TRUE(Shows(screen, model, Colors::Ansi16));
 }
 
 struct CloseCase {
@@ -339,7 +444,7 @@ TEST(Renderer, CloseLeavesTheCursorBelowTheContentInTheTerminalsOwnModes) {
         if (c.contentRow > 0) model.cells[(c.contentRow - 1) * kColumns + 40] = c.content;
         model.cursor = 3;
         Screen screen(c.rows, kColumns);
-        TerminalView view = NewView(kColumns, c.rows, false);
+        TerminalView view = NewView(kColumns, c.rows);
         std::string bytes;
         AppendUpdate(view, model, bytes);
         AppendClose(view, model, bytes);

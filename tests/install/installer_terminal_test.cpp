@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "installer_runs.h"
+#include "pc_screen.h"
 #include "pty_terminal.h"
 #include "temporary_directory.h"
 
@@ -38,6 +39,9 @@ TEST(InstallInTerminal, AnsweredKeyByKeyItEndsOnTheCompletionLine) {
         ASSERT_TRUE(s.WaitUntil([&](const Session& t) { return AtPrompt(t, i); }, kPatience))
             << "prompt " << i + 1 << "\n" << s.ScreenText();
         EXPECT_EQ(s.Cell(kLabelColumn, row).fg, 6) << "label " << i + 1;
+        // A terminal that draws the cursor in the foreground of the cell under it
+        // shows it on the black blanks.
+        EXPECT_TRUE(pc_screen::ForegroundShows(s.Cell(kAnswerColumn, row))) << "prompt " << i + 1;
         const std::string_view answer = kAnswersByPrompt[static_cast<std::size_t>(i)];
         for (std::size_t k = 0; k < answer.size(); ++k) {
             const int column = kAnswerColumn + static_cast<int>(k);

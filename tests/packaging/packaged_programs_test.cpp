@@ -74,7 +74,8 @@ TEST(PackagedPrograms, TitleScreenStandsInATerminal) {
     screen_test::Cells want = screen_test::TitleScreen();
     screen_test::Text(want, installer_runs::kLabelColumn, installer_runs::kFirstPromptRow,
                       installer_runs::kPromptLabels[0], 0x03);
-    EXPECT_EQ(pc_screen::ScreenDifference(terminal.Shown(), want, false), "") << terminal.ScreenText();
+    // The terminal of the session: TERM=xterm-256color, brown by its 256-color index.
+    EXPECT_EQ(pc_screen::ScreenDifference(terminal.Shown(), want, pc_screen::Colors::Ansi256), "") << terminal.ScreenText();
 }
 
 TEST(PackagedPrograms, ExampleAnswersPipedInWriteTheSettingsFile) {

@@ -8,6 +8,10 @@ namespace {
 
 std::string Text(const pty_terminal::CellView& cell) { return cell.text.empty() ? " " : cell.text; }
 
+// A palette index as one of the 16 colors: a terminal with 256 colors gets brown as
+// its index there (130), the 16 colors' dark yellow is 3.
+int Ansi16(int index) { return index == 130 ? 3 : index; }
+
 std::string Describe(const pty_terminal::CellView& cell) {
     auto color = [](int index, bool isDefault) { return isDefault ? std::string("default") : std::to_string(index); };
     return "\"" + Text(cell) + "\" fg " + color(cell.fg, cell.fg_default) + " bg " + color(cell.bg, cell.bg_default) +
@@ -32,7 +36,8 @@ std::string Difference(const Snapshot& want, const Snapshot& got, Same same) {
 }
 
 bool SameBackgroundAndBlink(const pty_terminal::CellView& a, const pty_terminal::CellView& b) {
-    return a.bg_default == b.bg_default && (a.bg_default || a.bg == b.bg) && a.blink == b.blink && !b.reverse &&
+    return a.bg_default == b.bg_default && (a.bg_default || Ansi16(a.bg) == Ansi16(b.bg)) && a.blink == b.blink &&
+           !b.reverse &&
            b.width == 1;
 }
 
@@ -55,8 +60,9 @@ std::string Cp437Difference(const Snapshot& utf8, const Snapshot& cp437) {
         const char sent = cp437_terminal::SentForByte(static_cast<std::uint8_t>(byte));
         const std::string& glyph = cp437_terminal::Glyphs()[static_cast<unsigned char>(sent)];
         const bool sameText = Text(c) == (sent == ' ' ? std::string(" ") : glyph);
-        const bool sameForeground = u.fg_default ? c.fg_default && !c.bold
-                                                 : !c.fg_default && c.fg == (u.fg & 7) && c.bold == (u.fg >= 8);
+        const int fg = Ansi16(u.fg);
+        const bool sameForeground =
+            u.fg_default ? c.fg_default && !c.bold : !c.fg_default && c.fg == (fg & 7) && c.bold == (fg >= 8);
         return sameText && sameForeground && SameBackgroundAndBlink(u, c);
     });
 }
@@ -66,7 +72,8 @@ std::string AsciiOnlyDifference(const Snapshot& utf8, const Snapshot& ascii) {
         const std::string want = Text(u), got = Text(a);
         const bool oneAscii = got.size() == 1 && got[0] >= 0x20 && got[0] < 0x7F;
         const bool sameText = want.size() == 1 ? got == want : oneAscii && got != " ";
-        const bool sameForeground = u.fg_default == a.fg_default && (u.fg_default || u.fg == a.fg) && u.bold == a.bold;
+        const bool sameForeground =
+            u.fg_default == a.fg_default && (u.fg_default || Ansi16(u.fg) == Ansi16(a.fg)) && u.bold == a.bold;
         return sameText && sameForeground && SameBackgroundAndBlink(u, a);
     });
 }

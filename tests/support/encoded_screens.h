@@ -23,14 +23,15 @@ Snapshot Take(const pty_terminal::Session& session);
 // The code page 437 terminal (fed through cp437_terminal::AsCp437Terminal) shows,
 // cell for cell, the byte the UTF-8 terminal's glyph stands for, as the code page
 // 437 mode sends it; the same colors in the ANSI-BBS form (bright foregrounds as
-// bold with 30-37, the terminal's own colors where the UTF-8 terminal had them);
-// the cursor in the same place. "" when so; else the first differences.
+// bold with 30-37, the terminal's own colors where the UTF-8 terminal had them;
+// brown, which a UTF-8 terminal of 256 colors gets as its index there, as the 16
+// colors' one); the cursor in the same place. "" when so; else the first differences.
 std::string Cp437Difference(const Snapshot& utf8, const Snapshot& cp437);
 
 // The ISO-8859-1 terminal shows one ASCII character in every cell: the same
 // character where the UTF-8 terminal showed ASCII, a blank exactly where it showed
 // a blank, some other ASCII character where it showed a glyph beyond ASCII; the
-// same colors and cursor.
+// same colors (brown as above) and cursor.
 std::string AsciiOnlyDifference(const Snapshot& utf8, const Snapshot& ascii);
 
 // An ISO-8859-1 terminal: each byte is its own character.

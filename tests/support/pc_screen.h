@@ -24,6 +24,18 @@ constexpr int AnsiIndex(int pc) {
     return kAnsi[pc & 7] + (pc & 8);
 }
 
+// How a terminal is sent the PC's colors: the 16 ANSI colors; the same with brown
+// as its index in the 256-color palette (kBrown256); or the VGA palette's values.
+enum class Colors { Ansi16, Ansi256, Direct };
+
+inline constexpr int kBrown = 6;
+inline constexpr int kBrown256 = 130;  // #AF5F00 in xterm's 256-color palette
+
+// The ANSI index a terminal shows for a PC color, by index.
+constexpr int IndexOf(int pc, Colors colors) {
+    return colors == Colors::Ansi256 && pc == kBrown ? kBrown256 : AnsiIndex(pc);
+}
+
 // The VGA text palette as 0xRRGGBB: what a direct-color terminal is sent.
 inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -33,8 +45,9 @@ inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
 namespace detail {
 
 // Set by index to `pc`'s ANSI color, or directly to its VGA color; never the default.
-inline bool ColorIs(int index, bool direct, std::uint32_t rgb, int pc, bool trueColor) {
-    return trueColor ? direct && rgb == kVgaPalette[static_cast<std::size_t>(pc)] : index == AnsiIndex(pc);
+inline bool ColorIs(int index, bool direct, std::uint32_t rgb, int pc, Colors colors) {
+    return colors == Colors::Direct ? direct && rgb == kVgaPalette[static_cast<std::size_t>(pc)]
+                                    : index == IndexOf(pc, colors);
 }
 
 inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
@@ -47,6 +60,20 @@ inline std::string ColorName(int index, bool isDefault, std::uint32_t rgb) {
 
 }  // namespace detail
 
+// Whether a cell's foreground shows against its background: a color by number
+// (never the terminal's own, which may be anything) of another value, or bold, the
+// bright color. Terminals that draw the cursor in the foreground of the cell under
+// it show a cursor there.
+inline bool ForegroundShows(const pty_terminal::CellView& cell) {
+    return !cell.fg_default && (cell.bold || cell.fg_rgb != cell.bg_rgb);
+}
+
+// A blank whose foreground is its background: it looks the same in any foreground,
+// and must be shown in one that shows (ForegroundShows).
+inline bool NeedsVisibleForeground(console::Cell cell) {
+    return Glyph(cell.character) == " " && (cell.attribute & 0x0F) == ((cell.attribute >> 4) & 0x07);
+}
+
 // Which of the start attribute's colors the cells show as the terminal's own (the
 // model's, until the program sets a color): a cell in such a color must show the
 // terminal's default there, not the color by number.
@@ -57,13 +84,14 @@ struct OwnColors {
 
 // The first few cells, within what fits the terminal, where `screen` does not show
 // `cells` (index = (row - 1) * 80 + column - 1): each cell's glyph as written out in
-// pc_glyphs.h (an empty cell counts as a blank), its foreground and background by index (ANSI) or as direct
-// VGA colors (`trueColor`), blink as the attribute's bit 7, and nothing bold, in
-// reverse video or of double width. A blank's foreground is compared too: every
-// cell is drawn in its whole attribute. Empty when the terminal shows the cells.
+// pc_glyphs.h (an empty cell counts as a blank), its foreground and background as
+// `colors` sends them, blink as the attribute's bit 7, and nothing bold, in reverse
+// video or of double width. A blank's foreground is compared too: every cell is
+// drawn in its whole attribute, but for a blank whose foreground is its background,
+// which shows in any foreground that shows. Empty when the terminal shows the cells.
 inline std::string ScreenDifference(const pty_terminal::Screen& screen,
                                     std::span<const console::Cell, console::kCellCount> cells,
-                                    bool trueColor, OwnColors own = {}) {
+                                    Colors colors, OwnColors own = {}) {
     constexpr int kShown = 12;
     const int columns = std::min(screen.Columns(), console::kColumns);
     const int rows = std::min(screen.Rows(), console::kRows);
@@ -78,25 +106,28 @@ inline std::string ScreenDifference(const pty_terminal::Screen& screen,
             const bool blink = (want.attribute & 0x80) != 0;
             const bool ownFg = own.foreground && fg == (console::kStartAttribute & 0x0F);
             const bool ownBg = own.background && bg == (console::kStartAttribute >> 4);
+            const bool anyFg = NeedsVisibleForeground(want);
             const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph &&
-                              (ownFg ? got.fg_default
-                                     : detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, trueColor)) &&
+                              (anyFg   ? ForegroundShows(got)
+                               : ownFg ? got.fg_default
+                                       : detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, colors)) &&
                               (ownBg ? got.bg_default
-                                     : detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, trueColor)) &&
+                                     : detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, colors)) &&
                               got.blink == blink && !got.bold && !got.reverse && got.width == 1;
             if (same || ++differing > kShown) continue;
             std::string flags = std::string(got.blink ? " blink" : "") + (got.bold ? " bold" : "") +
                                 (got.reverse ? " reverse" : "") +
                                 (got.width != 1 ? " width " + std::to_string(got.width) : "");
-            const auto wanted = [trueColor](int pc, bool ownColor) {
+            const auto wanted = [colors](int pc, bool ownColor) {
                 if (ownColor) return std::string("default");
-                return trueColor ? detail::ColorName(-1, false, kVgaPalette[static_cast<std::size_t>(pc)])
-                                 : std::to_string(AnsiIndex(pc));
+                return colors == Colors::Direct ? detail::ColorName(-1, false, kVgaPalette[static_cast<std::size_t>(pc)])
+                                                : std::to_string(IndexOf(pc, colors));
             };
             out += "  " + std::to_string(x) + "," + std::to_string(y) + ": got \"" + got.text + "\" fg " +
                    detail::ColorName(got.fg, got.fg_default, got.fg_rgb) + " bg " +
                    detail::ColorName(got.bg, got.bg_default, got.bg_rgb) + flags + ", want \"" + glyph +
-                   "\" fg " + wanted(fg, ownFg) + " bg " + wanted(bg, ownBg) + (blink ? " blink" : "") + " (byte " +
+                   "\" fg " + (anyFg ? "any that shows" : wanted(fg, ownFg)) + " bg " + wanted(bg, ownBg) +
+                   (blink ? " blink" : "") + " (byte " +
                    std::to_string(want.character) + " attribute " + std::to_string(want.attribute) + ")\n";
         }
     }

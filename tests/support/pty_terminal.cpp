@@ -53,9 +53,11 @@ std::vector<std::string> Environment(const std::vector<std::string>& changes) {
         if (change.find('=') != std::string::npos) env.push_back(change);
     };
     apply("TERM=xterm-256color");
-    // The palette indexes that tests read back need the 16-color output, whatever
+    // The colors that tests read back are palette indexes (brown by its 256-color
+    // one) and blanks are erased in their background, as xterm takes them, whatever
     // terminal the tests themselves were started from.
     apply("COLORTERM");
+    apply("ORVANE_BCE");
     for (const std::string& change : changes) apply(change);
     return env;
 }
@@ -119,7 +121,7 @@ struct Session::Impl {
     std::function<std::string(std::string_view)> terminalCharset;
     TerminalModes initial_settings;
 
-    Impl(int rows, int columns) : screen(rows, columns) {}
+    Impl(int rows, int columns, Quirks quirks) : screen(rows, columns, quirks) {}
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -212,7 +214,7 @@ Session::~Session() = default;
 
 Session Session::Start(const Options& options) {
     if (options.argv.empty()) throw std::invalid_argument("pty_terminal: empty argv");
-    auto impl = std::make_unique<Impl>(options.rows, options.columns);
+    auto impl = std::make_unique<Impl>(options.rows, options.columns, options.quirks);
     impl->terminalCharset = options.terminalCharset;
 
     impl->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -24,13 +24,14 @@ struct Options {
     std::string cwd;                // empty: inherit
     int rows = 25, columns = 80;
     // NAME=VALUE adds or overrides a variable of the inherited environment;
-    // a bare NAME removes it. TERM=xterm-256color and no COLORTERM unless
-    // overridden here.
+    // a bare NAME removes it. TERM=xterm-256color and no COLORTERM or ORVANE_BCE
+    // unless overridden here.
     std::vector<std::string> env;
     // The terminal's own character set: what it draws for the bytes it gets, as the
     // UTF-8 the emulator is fed (for example cp437_terminal::AsCp437Terminal). Empty:
     // a UTF-8 terminal. Output() keeps the bytes as sent.
     std::function<std::string(std::string_view)> terminalCharset = nullptr;
+    Quirks quirks{};  // how the terminal differs from libvterm's own ways
 };
 
 // One program in one pseudo-terminal. Destruction kills and reaps the

@@ -200,3 +200,34 @@ TEST(TerminalScreen, PenIsWhatTheNextCharacterIsDrawnIn) {
 }
 
 }  // namespace
+
+// The quirks played on top of libvterm, each against the plain emulator, with the
+// sequences split between feeds as a pty read may split them.
+TEST(TerminalScreen, QuirksWrapAtOnceAndEraseInTheTerminalsOwnColors) {
+    Screen plain(3, 10), wrapping(3, 10, {.wrapsAtOnce = true});
+    for (Screen* screen : {&plain, &wrapping}) screen->Feed("\x1b[1;1");
+    for (Screen* screen : {&plain, &wrapping}) screen->Feed("0Ha");
+    // xterm's way: the cursor waits in the last column for the next character.
+    EXPECT_EQ(plain.CursorColumn(), 10);
+    EXPECT_EQ(plain.CursorRow(), 1);
+    EXPECT_EQ(wrapping.CursorColumn(), 1);
+    EXPECT_EQ(wrapping.CursorRow(), 2);
+    for (Screen* screen : {&plain, &wrapping}) screen->Feed("\x1b[3;10Hb");
+    EXPECT_EQ(plain.LinesScrolledOff(), 0);
+    EXPECT_EQ(wrapping.LinesScrolledOff(), 1);
+    // Autowrap off: a character in the last column stays there.
+    wrapping.Feed("\x1b[?7");
+    wrapping.Feed("l\x1b[2;10Hc");
+    EXPECT_EQ(wrapping.CursorColumn(), 10);
+    EXPECT_EQ(wrapping.CursorRow(), 2);
+    EXPECT_EQ(wrapping.LinesScrolledOff(), 1);
+
+    // The erase leaves the terminal's own background; the pen stays red after it.
+    Screen noBce(3, 10, {.erasesInOwnColors = true});
+    for (Screen* screen : {&plain, &noBce}) screen->Feed("\x1b[41m\x1b[2");
+    for (Screen* screen : {&plain, &noBce}) screen->Feed("J\x1b[Hx");
+    EXPECT_EQ(plain.Cell(5, 3).bg, 1);
+    EXPECT_TRUE(noBce.Cell(5, 3).bg_default);
+    EXPECT_EQ(noBce.Cell(1, 1).bg, 1);
+    EXPECT_EQ(noBce.CursorColumn(), 2);
+}

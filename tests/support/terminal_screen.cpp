@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace pty_terminal {
 namespace {
@@ -57,6 +59,88 @@ std::string CellText(const VTermScreenCell& cell) {
 
 }  // namespace
 
+// Plays the quirks on top of libvterm: follows the bytes far enough to tell the
+// characters from the escape sequences, and whether autowrap is on.
+class QuirkPlayer {
+public:
+    explicit QuirkPlayer(Quirks quirks) : quirks_(quirks) {}
+
+    bool Any() const { return quirks_.wrapsAtOnce || quirks_.erasesInOwnColors; }
+
+    // Feeds `bytes` (whole UTF-8 characters) to `vt`; an escape sequence cut off at
+    // the end is held back until its rest arrives.
+    void Feed(VTerm* vt, VTermState* state, int columns, std::string_view bytes) {
+        std::string run;  // bytes that need no attention, fed together
+        auto flush = [&] {
+            if (!run.empty()) vterm_input_write(vt, run.data(), run.size());
+            run.clear();
+        };
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (!sequence_.empty()) {
+                sequence_ += static_cast<char>(byte);
+                if (SequenceEnds(byte)) run += Played(std::exchange(sequence_, {}));
+                continue;
+            }
+            if (byte == 0x1B) {
+                sequence_ = "\x1b";
+                continue;
+            }
+            if (byte < 0x20 || byte == 0x7F || !quirks_.wrapsAtOnce || !autowrap_) {
+                run += static_cast<char>(byte);
+                continue;
+            }
+            // A character: where the cursor stands in the last column, the line ends
+            // right after it.
+            std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            length = std::min(length, bytes.size() - i);
+            flush();
+            VTermPos pos{};
+            vterm_state_get_cursorpos(state, &pos);
+            vterm_input_write(vt, bytes.data() + i, length);
+            if (pos.col == columns - 1) vterm_input_write(vt, "\r\n", 2);
+            i += length - 1;
+        }
+        flush();
+    }
+
+private:
+    // Whether `byte` ends the escape sequence held: ESC and one byte (after any
+    // intermediates), CSI up to its final byte, a control string up to BEL or ST.
+    bool SequenceEnds(unsigned char byte) const {
+        const std::string_view held = sequence_;
+        const char kind = held.size() > 1 ? held[1] : 0;
+        if (kind == '[') return held.size() > 2 && byte >= 0x40 && byte <= 0x7E;
+        if (kind == ']' || kind == 'P' || kind == '^' || kind == '_' || kind == 'X') {
+            return held.size() > 2 && (byte == 0x07 || (byte == '\\' && held[held.size() - 2] == '\x1b'));
+        }
+        return byte < 0x20 || byte > 0x2F;
+    }
+
+    // A whole sequence as the terminal with the quirks takes it.
+    std::string Played(const std::string& sequence) {
+        const char final = sequence.back();
+        if (sequence == "\x1b" "c") autowrap_ = true;
+        if (sequence.starts_with("\x1b[?") && (final == 'h' || final == 'l')) {
+            std::string_view parameters = std::string_view(sequence).substr(3, sequence.size() - 4);
+            while (!parameters.empty()) {
+                const std::string_view parameter = parameters.substr(0, parameters.find(';'));
+                if (parameter == "7") autowrap_ = final == 'h';
+                parameters.remove_prefix(std::min(parameters.size(), parameter.size() + 1));
+            }
+        }
+        const bool erase = sequence.starts_with("\x1b[") && (final == 'J' || final == 'K' || final == 'X');
+        // DECSC saves the pen with the cursor: the erase goes in the plain pen, and
+        // the pen and cursor come back after it.
+        if (quirks_.erasesInOwnColors && erase) return "\x1b" "7\x1b[0m" + sequence + "\x1b" "8";
+        return sequence;
+    }
+
+    Quirks quirks_;
+    bool autowrap_ = true;
+    std::string sequence_;  // an escape sequence begun and not yet ended
+};
+
 struct Screen::Impl {
     VTerm* vt = nullptr;
     VTermScreen* screen = nullptr;
@@ -66,8 +150,9 @@ struct Screen::Impl {
     int scrolled_off = 0;
     bool cursor_visible = true;
     std::string partial;  // the start of a UTF-8 character whose rest is still to come
+    QuirkPlayer quirks;
 
-    Impl(int rows_, int columns_) : rows(rows_), columns(columns_) {
+    Impl(int rows_, int columns_, Quirks quirks_) : rows(rows_), columns(columns_), quirks(quirks_) {
         vt = vterm_new(rows, columns);
         vterm_set_utf8(vt, 1);
         screen = vterm_obtain_screen(vt);
@@ -133,7 +218,7 @@ struct Screen::Impl {
     }
 };
 
-Screen::Screen(int rows, int columns) : impl_(std::make_unique<Impl>(rows, columns)) {}
+Screen::Screen(int rows, int columns, Quirks quirks) : impl_(std::make_unique<Impl>(rows, columns, quirks)) {}
 Screen::Screen(Screen&&) noexcept = default;
 Screen& Screen::operator=(Screen&&) noexcept = default;
 Screen::~Screen() = default;
@@ -143,7 +228,11 @@ void Screen::Feed(std::string_view bytes) {
     std::string& partial = impl_->partial;
     partial.append(bytes);
     const std::size_t whole = WholeUtf8Prefix(partial);
-    vterm_input_write(impl_->vt, partial.data(), whole);
+    if (impl_->quirks.Any()) {
+        impl_->quirks.Feed(impl_->vt, impl_->state, impl_->columns, std::string_view(partial).substr(0, whole));
+    } else {
+        vterm_input_write(impl_->vt, partial.data(), whole);
+    }
     partial.erase(0, whole);
 }
 

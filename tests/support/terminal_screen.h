@@ -27,10 +27,21 @@ struct CellView {
     bool BgDirect() const { return bg < 0 && !bg_default; }
 };
 
+// Ways in which terminals people use differ from libvterm, each played on top of it.
+struct Quirks {
+    // A character written in the last column while autowrap is on moves the cursor
+    // to the next line at once (and scrolls at the last row), as the DOS ANSI driver
+    // and BBS terminals do; libvterm, as xterm, waits for the next character.
+    bool wrapsAtOnce = false;
+    // An erase (ED, EL, ECH) clears in the terminal's own colors, not in the pen's
+    // background: no BCE, as GNU screen by default.
+    bool erasesInOwnColors = false;
+};
+
 class Screen {
 public:
     // A blank screen of the given size, the cursor at the top left, visible.
-    Screen(int rows, int columns);
+    Screen(int rows, int columns, Quirks quirks = {});
     Screen(Screen&&) noexcept;
     Screen& operator=(Screen&&) noexcept;
     ~Screen();

@@ -52,11 +52,14 @@ void ReadSize(int& columns, int& rows) {
     if (size.ws_row > 0) rows = size.ws_row;
 }
 
-bool TrueColorTerminal() {
-    const char* colorterm = std::getenv("COLORTERM");
-    if (colorterm == nullptr) return false;
-    std::string_view value = colorterm;
-    return value == "truecolor" || value == "24bit";
+TerminalCapabilities CapabilitiesFromEnvironment() {
+    const auto text = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value != nullptr ? value : "");
+    };
+    TerminalClues clues{text("TERM"), text("COLORTERM"), !text("TMUX").empty(), std::nullopt};
+    if (const char* setting = std::getenv(kEraseVariable)) clues.eraseSetting = setting;
+    return CapabilitiesOf(clues);
 }
 
 // A terminal set to non-blocking by someone sharing it: wait until it takes more,
@@ -137,7 +140,7 @@ bool Open() {
     ReadSize(columns, rows);
     terminal = Terminal{};
     terminal.open = true;
-    terminal.view = terminal_renderer::NewView(columns, rows, TrueColorTerminal(), core::Encoding().charset);
+    terminal.view = terminal_renderer::NewView(columns, rows, CapabilitiesFromEnvironment(), core::Encoding().charset);
     // The modes themselves change with the first Present, in the same write as
     // the first drawing.
     static bool restorePushed = false;

@@ -82,6 +82,7 @@ void Open(bool readsKeys) {
     state.readsKeys = true;
     state.stream.SetKeyBytes(core::Encoding().keys);
     state.interactive = isatty(STDIN_FILENO) == 1;
+    state.stream.SetFromTerminal(state.interactive);
     if (state.interactive) MakeInputRaw();
 }
 

@@ -172,6 +172,7 @@ void Open(bool readsKeys) {
         return;
     }
     state.source = Source::Stream;
+    state.stream.SetFromTerminal(false);
     state.pipe = GetFileType(state.input) == FILE_TYPE_PIPE;
 }
 

@@ -1,0 +1,38 @@
+#include "terminal_capabilities.h"
+
+#include <cctype>
+#include <string>
+
+namespace console {
+namespace {
+
+std::string Lowered(std::string_view text) {
+    std::string out;
+    for (char c : text) out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::optional<bool> YesOrNo(std::string_view setting) {
+    const std::string value = Lowered(setting);
+    if (value == "yes" || value == "on" || value == "1") return true;
+    if (value == "no" || value == "off" || value == "0") return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+TerminalCapabilities CapabilitiesOf(const TerminalClues& clues) {
+    TerminalCapabilities capabilities;
+    if (clues.colorterm == "truecolor" || clues.colorterm == "24bit") {
+        capabilities.colors = ColorDepth::Direct;
+    } else if (!clues.colorterm.empty() || clues.term.ends_with("-256color")) {
+        capabilities.colors = ColorDepth::Indexed256;
+    }
+
+    const std::optional<bool> setting = clues.eraseSetting ? YesOrNo(*clues.eraseSetting) : std::nullopt;
+    const bool gnuScreen = clues.term == "screen" || clues.term.starts_with("screen.");
+    capabilities.erasesInBackground = setting.value_or(!gnuScreen || clues.tmux);
+    return capabilities;
+}
+
+}  // namespace console
