@@ -64,12 +64,14 @@ struct InjectedCase {
 };
 
 // The calls, in the order the installer makes them for an existing file: the
-// writable check (open 1), the unnamed new file (open 2, fchown, fchmod), its
-// content in one write, fsync 1, its hidden name (linkat 1, or linkat 2 without
-// /proc), close 1, the rename, and the directory's fsync 2.
+// current directory and "TALVN.CFG" looked at (opens 1 and 2), the file opened for
+// writing through /proc (open 3), the unnamed new file (open 4, fchown, fchmod),
+// its content in one write, fsync 1, the handle that names it once closed (open 5),
+// close 1, its hidden name (linkat 1), the rename, and the directory's fsync 2.
 const InjectedCase kInjected[] = {
-    {"open:1:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
-    {"open:2:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
+    {"open:2:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
+    {"open:3:13", {5, Report("005 at 0001:0000"), kOldFile}},
+    {"open:4:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
     {"fchown:1:5", {162, Report("162 at 0009:0000"), kOldFile}},    // EIO
     {"fchmod:1:5", {162, Report("162 at 0009:0000"), kOldFile}},
     // Refused on the new file: never the in-place write, which would cut the old one.
@@ -91,13 +93,16 @@ const InjectedCase kInjected[] = {
     {"fsync:2:5", {162, Report("162 at 0006:0000"), kExampleFile}},
     // Not failures: a write that takes part of its bytes goes on with the rest; a
     // user who may not give the new file the old owner has the old file written in
-    // place; a file system without unnamed files (EOPNOTSUPP), or an unnamed file
-    // that cannot be given a name (no /proc, ENOENT; no privilege, EPERM), gets a
-    // named new file instead.
+    // place; without /proc (ENOENT) the file is opened by its name again; a file
+    // system without unnamed files (EOPNOTSUPP), or an unnamed file that cannot be
+    // given a name (no /proc, ENOENT; a refused link, EPERM), gets a named new file
+    // instead.
     {"write:1:short", {0, "", kExampleFile}},
     {"fchown:1:1", {0, "", kExampleFile}},
-    {"open:2:95", {0, "", kExampleFile}},
-    {"linkat:1:2,linkat:2:1", {0, "", kExampleFile}},
+    {"open:3:2", {0, "", kExampleFile}},
+    {"open:4:95", {0, "", kExampleFile}},
+    {"open:5:2", {0, "", kExampleFile}},
+    {"linkat:1:1", {0, "", kExampleFile}},
 };
 
 // What the preload library logs when every fault of `faults` has fired.
@@ -161,7 +166,7 @@ TEST(SettingsFileFaults, AKillAtAnyCallOfTheInPlaceWriteLeavesSixWholeLines) {
             fs::create_directory(work);
             WriteFile(root.Path() / "answers.txt", kExampleAnswers);
             WriteFile(work / "TALVN.CFG", old);
-            const std::string fault = "open:2:13,any:" + std::to_string(nth) + ":kill";
+            const std::string fault = "open:4:13,any:" + std::to_string(nth) + ":kill";
             CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" +
                                            ShellQuoted(fault) + " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" +
                                            ShellQuoted(FAULT_PRELOAD) + " " + ShellQuoted(kProgram) +

@@ -139,10 +139,11 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
         // Opening a FIFO without a reader must neither block nor replace it.
         {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0); }, 152,
          "Runtime error 152 at 0001:0000.", fs::file_type::fifo},
+        // Both fail while the link is followed.
         {"a link to itself", [] { fs::create_symlink("TALVN.CFG", "TALVN.CFG"); }, 162,
-         "Runtime error 162 at 0001:0000.", fs::file_type::symlink},
+         "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
         {"a link into a missing directory", [] { fs::create_symlink("missing/new.cfg", "TALVN.CFG"); }, 162,
-         "Runtime error 162 at 0007:0000.", fs::file_type::symlink},
+         "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
         // No write bit for anyone: read-only to root as well, who would pass the bits.
         {"a file with no write bit",
          [] {
