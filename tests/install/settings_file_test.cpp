@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,6 +245,181 @@ TEST_F(SettingsFile, ALinkTargetOfTheLongestNameGetsTheNewContent) {
 
     EXPECT_EQ(ReadFile(longest), kExampleFile);
     EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"TALVN.CFG", longest}));
+}
+
+// The entries of the current directory, each with its kind, owner, mode, content
+// or link target: what a refused run must leave exactly as it was.
+std::map<std::string, std::string> Entries() {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(".")) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) continue;
+        std::string& text = entries[entry.path().lexically_relative(".").string()];
+        text = std::to_string(status.st_uid) + " " + std::to_string(status.st_mode) + " ";
+        if (S_ISLNK(status.st_mode)) text += "-> " + fs::read_symlink(entry.path()).string();
+        if (S_ISREG(status.st_mode)) text += ReadFile(entry.path());
+    }
+    return entries;
+}
+
+void RemoveEverything() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+}
+
+// Root follows a link that an ordinary user owns only to what that user owns: that
+// user's links, files and directories, and root's directories on the way. A
+// refused run changes nothing.
+TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
+    constexpr uid_t kUser = 65534, kOtherUser = 1000;
+    // The news directory is the user's, as a board's usually is.
+    ASSERT_EQ(::chown(".", kUser, kUser), 0);
+    const auto owned = [](const std::string& name, uid_t owner) { ASSERT_EQ(::lchown(name.c_str(), owner, owner), 0); };
+    const auto file = [&](const std::string& name, uid_t owner) {
+        WriteFile(name, kOldFile);
+        owned(name, owner);
+    };
+    const auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        fs::create_symlink(target, name);
+        owned(name, owner);
+    };
+    const auto directory = [&](const std::string& name, uid_t owner) {
+        fs::create_directory(name);
+        owned(name, owner);
+    };
+    const std::string here = fs::current_path().string();
+    const struct {
+        std::string what;
+        std::function<void()> make;
+        std::string written;  // the file that gets the new content; "" where the run is refused
+    } cases[] = {
+        {"the user's link to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "TALVN.CFG", kUser);
+         },
+         "mine.cfg"},
+        {"the user's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link to root's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "alias", 0);
+             link("alias", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"root's link to the user's link to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "hop", kUser);
+             link("hop", "TALVN.CFG", 0);
+         },
+         "mine.cfg"},
+        {"the user's link to another user's link to that user's file",
+         [&] {
+             file("theirs.cfg", kOtherUser);
+             link("theirs.cfg", "hop", kOtherUser);
+             link("hop", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link through another user's directory to the user's file",
+         [&] {
+             directory("theirs", kOtherUser);
+             file("theirs/mine.cfg", kUser);
+             link("theirs/mine.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link by a whole path through root's directories to the user's file",
+         [&] {
+             directory("roots", 0);
+             file("roots/mine.cfg", kUser);
+             link(here + "/roots/mine.cfg", "TALVN.CFG", kUser);
+         },
+         "roots/mine.cfg"},
+        {"the user's dangling link into the user's directory",
+         [&] {
+             directory("mine", kUser);
+             link("mine/new.cfg", "TALVN.CFG", kUser);
+         },
+         "mine/new.cfg"},
+        {"the user's dangling link into root's directory",
+         [&] {
+             directory("roots", 0);
+             link("roots/new.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"root's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "TALVN.CFG", 0);
+         },
+         "root.cfg"},
+        {"root's own file, no link", [&] { file("TALVN.CFG", 0); }, "TALVN.CFG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveEverything();
+        c.make();
+        std::map<std::string, std::string> expected = Entries();
+
+        const int status = Write(kExample);
+
+        std::map<std::string, std::string> after = Entries();
+        if (c.written.empty()) {
+            EXPECT_EQ(status, 5);
+            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0008:0000.");
+            EXPECT_EQ(ScreenRow(2), "TALVN.CFG: unsafe path transitions from a link of user 65534");
+        } else {
+            EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
+            EXPECT_EQ(ReadFile(c.written), kExampleFile);
+            const auto ownerOf = [](const std::string& entry) { return entry.substr(0, entry.find(' ')); };
+            const auto old = expected.find(c.written);
+            // A replaced file keeps its owner; a new one is root's, who made it.
+            EXPECT_EQ(ownerOf(after[c.written]), old != expected.end() ? ownerOf(old->second) : "0");
+            if (old != expected.end()) expected.erase(old);
+            after.erase(c.written);
+        }
+        EXPECT_EQ(after, expected);
+    }
+}
+
+// A number of a block device that no driver here has: should a write get through
+// to it, it reaches nothing.
+std::optional<dev_t> UnusedBlockDevice() {
+    const std::string devices = ReadFile("/proc/devices");
+    const std::string blocks = devices.substr(std::min(devices.find("Block devices:"), devices.size()));
+    for (unsigned major = 240; major <= 254; ++major) {  // kept for local and experimental use
+        if (blocks.find("\n" + std::to_string(major) + " ") == std::string::npos &&
+            blocks.find("\n " + std::to_string(major) + " ") == std::string::npos) {
+            return makedev(major, 0);
+        }
+    }
+    return std::nullopt;
+}
+
+// Written, a block device's first bytes would be its disk's first: a partition
+// table, a boot sector. It is refused as it stands and through a link.
+TEST_F(SettingsFile, ABlockDeviceIsNeverWritten) {
+    const std::optional<dev_t> device = UnusedBlockDevice();
+    if (!device) GTEST_SKIP() << "every block device number kept for local use is taken here";
+    if (::mknod("disk", S_IFBLK | 0666, *device) != 0) {
+        GTEST_SKIP() << "cannot make a block device node here: " << std::strerror(errno);
+    }
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the device itself");
+        fs::remove("TALVN.CFG");
+        if (throughLink) fs::create_symlink("disk", "TALVN.CFG");
+        else ASSERT_EQ(::mknod("TALVN.CFG", S_IFBLK | 0666, *device), 0);
+
+        EXPECT_EQ(Write(kExample), 5);
+        EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0001:0000.");
+        EXPECT_EQ(ScreenRow(2), "TALVN.CFG: a block device, which is never written");
+        EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"TALVN.CFG", "disk"}));
+    }
 }
 
 // The real program, its answers piped in; run as an ordinary user where `user`
