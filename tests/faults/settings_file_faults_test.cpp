@@ -91,6 +91,9 @@ const InjectedCase kInjected[] = {
     // The new file is in place before the directory is flushed: the report says
     // the change may not last, and the file is the new one, whole.
     {"fsync:2:5", {162, Report("162 at 0006:0000"), kExampleFile}},
+    // In place (the new file refused, EACCES), no room for the content: nothing of
+    // the old file changes.
+    {"open:4:13,fallocate:1:28", {101, Report("101 at 0002:0001"), kOldFile}},
     // Not failures: a write that takes part of its bytes goes on with the rest; a
     // user who may not give the new file the old owner has the old file written in
     // place; without /proc (ENOENT) the file is opened by its name again; a file
@@ -103,6 +106,8 @@ const InjectedCase kInjected[] = {
     {"open:4:95", {0, "", kExampleFile}},
     {"open:5:2", {0, "", kExampleFile}},
     {"linkat:1:1", {0, "", kExampleFile}},
+    // In place, a file system that reserves no room (EOPNOTSUPP) is written as ever.
+    {"open:4:13,fallocate:1:95", {0, "", kExampleFile}},
 };
 
 // What the preload library logs when every fault of `faults` has fired.
@@ -211,6 +216,13 @@ const RealCase kReal[] = {
     {"the file is a mount point, which a rename cannot replace", "size=64k",
      "cp TALVN.CFG ../mounted && mount --bind ../mounted TALVN.CFG || exit 77",
      {162, Report("162 at 0005:0000"), kOldFile}},
+    // In place (a second name): an empty old file has no block for the new content,
+    // and nothing of it is written; an old file's own block takes it on a full disk.
+    {"in place, no block left for the new content", "size=8k",
+     ": > TALVN.CFG && ln TALVN.CFG other-name && cat /dev/zero > filler 2>/dev/null",
+     {101, Report("101 at 0002:0001"), ""}},
+    {"in place, the old file's block takes the new content", "size=8k",
+     "ln TALVN.CFG other-name && cat /dev/zero > filler 2>/dev/null", {0, "", kExampleFile}},
 };
 
 TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhole) {
@@ -226,7 +238,7 @@ TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhol
         disk.mountOptions = c.mountOptions;
         disk.oldFile = kOldFile;
         disk.prepare = c.prepare;
-        disk.beforeListing = "rm -f filler";
+        disk.beforeListing = "rm -f filler other-name";
         const std::string script = installer_runs::OwnDiskScript(kProgram, disk);
         CommandResult run = RunCommand("cd " + ShellQuoted(root.Path().string()) +
                                        " && unshare -m sh -c " + ShellQuoted(script));

@@ -9,6 +9,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -19,12 +22,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocked_signals.h"
 #include "console/headless.h"
 #include "installer_runs.h"
+#include "process_state.h"
 #include "read_lease.h"
+#include "run_piped.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -545,6 +551,93 @@ TEST_F(SettingsFileProgram, ASignalEndsTheWaitForALeaseToBreak) {
     EXPECT_LT(ended.ended, std::chrono::seconds(10)) << "ended only when the lease was broken by force";
     EXPECT_EQ(ReadFile(file), kOldFile);
     EXPECT_EQ(ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"});
+}
+
+// A file with two names is written in place by whichever installer runs; two at
+// once take turns, each writing the whole file, so the file never holds what
+// neither wrote. Here the test is the other writer: it holds the lock as an
+// installer does and writes its content in two halves, the program started in
+// between; a signal that ends the program ends its wait as well.
+TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
+    const fs::path file = Work() / "TALVN.CFG";
+    std::string theirs;
+    for (int line = 1; line <= 6; ++line) theirs += "the other writer's line " + std::to_string(line) + "\r\n";
+    const std::size_t half = theirs.size() / 2;
+    const struct {
+        std::string what;
+        int signal;  // sent once the program waits; 0: the other writer lets go instead
+        int status;
+        std::string after;
+    } cases[] = {
+        {"the other writer lets go", 0, 0, kExampleFile},
+        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Work());
+        fs::create_directory(Work());
+        WriteFile(file, kOldFile);
+        fs::create_hard_link(file, Work() / "other-name.cfg");
+        const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0) << std::strerror(errno);
+        ASSERT_EQ(::pwrite(held, theirs.data(), half, 0), static_cast<ssize_t>(half));
+
+        const int answers = ::open((Work().parent_path() / "answers.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(answers, 0);
+        test_support::PipedRunOptions options;
+        options.cwd = Work().string();
+        options.input = answers;
+        std::atomic<bool> ended = false;
+        test_support::PipedRun run;
+        std::thread program([&] {
+            run = test_support::RunPiped({INSTALL_PROGRAM}, options);
+            ended = true;
+        });
+        // Until the program waits for the lock, or has gone without waiting.
+        bool waited = false;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !ended && !waited && std::chrono::steady_clock::now() < deadline;) {
+            std::optional<pid_t> pid = test_support::ChildOf(::getpid());
+            waited = pid && test_support::BlockedInCall(*pid, SYS_fcntl);
+            if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(::pwrite(held, theirs.data() + half, theirs.size() - half, static_cast<off_t>(half)),
+                  static_cast<ssize_t>(theirs.size() - half));
+        ASSERT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
+        if (c.signal != 0 && waited) {
+            if (std::optional<pid_t> pid = test_support::ChildOf(::getpid())) ::kill(*pid, c.signal);
+        }
+        if (c.signal == 0) ::close(held);
+        program.join();
+        if (c.signal != 0) ::close(held);
+        ::close(answers);
+
+        EXPECT_TRUE(waited) << "the program never waited for the other writer\n" << run.output;
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(ReadFile(file), c.after);
+        EXPECT_EQ(ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "other-name.cfg"}));
+    }
+}
+
+// In place, the whole content must fit before the first byte changes: under a file
+// size limit below it, the old file stays as it was, not begun with what the limit
+// let through.
+TEST_F(SettingsFileProgram, InPlaceAFileSizeLimitBelowTheNewContentLeavesTheOldFile) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux) to set a limit in bytes";
+    const fs::path file = Work() / "TALVN.CFG";
+    WriteFile(file, kOldFile);
+    fs::create_hard_link(file, Work() / "other-name.cfg");
+
+    // 30 of the 45 bytes: the limit falls in line 5.
+    const test_support::CommandResult run = Run("prlimit --fsize=30 ");
+
+    EXPECT_EQ(run.status, 101) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 101 at 0002:0005."), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(file), kOldFile);
 }
 
 // A write past the file size limit fails (101 once the signal it sends is not
