@@ -153,6 +153,27 @@ std::string FirstSixLines(const std::string& file) {
     return file.substr(0, end);
 }
 
+// One run with the preload library's `fault` over an old settings file `old`: how
+// it ended, the file and the names it left, and what the library fired.
+struct FaultedRun {
+    CommandResult run;
+    std::string file;
+    std::vector<std::string> listing;
+    std::string fired;
+};
+
+FaultedRun RunWithFault(const std::string& old, const std::string& fault) {
+    TemporaryDirectory root;
+    const fs::path work = root.Path() / "work";
+    fs::create_directory(work);
+    WriteFile(root.Path() / "answers.txt", kExampleAnswers);
+    WriteFile(work / "TALVN.CFG", old);
+    CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" + ShellQuoted(fault) +
+                                   " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" + ShellQuoted(FAULT_PRELOAD) + " " +
+                                   ShellQuoted(kProgram) + " < ../answers.txt");
+    return {run, ReadFile(work / "TALVN.CFG"), ListDirectory(work), ReadFile(root.Path() / "fired")};
+}
+
 // The in-place path (the new file's creation refused, EACCES) with the program
 // killed as each of its calls is about to run, for an old file shorter and one
 // longer than the new content: the news program always finds six whole lines,
@@ -166,31 +187,42 @@ TEST(SettingsFileFaults, AKillAtAnyCallOfTheInPlaceWriteLeavesSixWholeLines) {
         int killedAt = 0;
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(nth);
-            TemporaryDirectory root;
-            const fs::path work = root.Path() / "work";
-            fs::create_directory(work);
-            WriteFile(root.Path() / "answers.txt", kExampleAnswers);
-            WriteFile(work / "TALVN.CFG", old);
-            const std::string fault = "open:4:13,any:" + std::to_string(nth) + ":kill";
-            CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" +
-                                           ShellQuoted(fault) + " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" +
-                                           ShellQuoted(FAULT_PRELOAD) + " " + ShellQuoted(kProgram) +
-                                           " < ../answers.txt");
-            const std::string file = ReadFile(work / "TALVN.CFG");
-            EXPECT_EQ(ListDirectory(work), std::vector<std::string>{"TALVN.CFG"});
-            const std::string lines = FirstSixLines(file);
-            EXPECT_TRUE(lines == FirstSixLines(old) || lines == kExampleFile) << "\"" << file << "\"";
-            if (ReadFile(root.Path() / "fired").find("fired any:") == std::string::npos) {
+            const FaultedRun r = RunWithFault(old, "open:4:13,any:" + std::to_string(nth) + ":kill");
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"});
+            const std::string lines = FirstSixLines(r.file);
+            EXPECT_TRUE(lines == FirstSixLines(old) || lines == kExampleFile) << "\"" << r.file << "\"";
+            if (r.fired.find("fired any:") == std::string::npos) {
                 // Past the last call: the run went through, in place.
-                EXPECT_EQ(run.status, 0) << run.output;
-                EXPECT_EQ(file, kExampleFile);
+                EXPECT_EQ(r.run.status, 0) << r.run.output;
+                EXPECT_EQ(r.file, kExampleFile);
                 break;
             }
-            EXPECT_EQ(run.status, 128 + SIGKILL) << run.output;
+            EXPECT_EQ(r.run.status, 128 + SIGKILL) << r.run.output;
             killedAt = nth;
         }
-        // The opens, the write, the cut, the flush and the close at least.
-        EXPECT_GE(killedAt, 6);
+        // The opens, the room, the write, the cut, the flush and the close at least.
+        EXPECT_GE(killedAt, 7);
+    }
+}
+
+// The replacement through a new file with the program killed as each of its calls
+// is about to run: the file is always the old one or the new one, whole, and the
+// new file's hidden name is left behind only by a kill between the two calls that
+// put it in place, the link that names it and the rename.
+TEST(SettingsFileFaults, AKillLeavesTheNewFilesNameBehindOnlyBetweenItsTwoCalls) {
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const FaultedRun r = RunWithFault(kOldFile, "any:" + std::to_string(nth) + ":kill");
+        EXPECT_TRUE(r.file == kOldFile || r.file == kExampleFile) << "\"" << r.file << "\"";
+        if (r.fired.empty()) {
+            EXPECT_EQ(r.run.status, 0) << r.run.output;
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"});
+            break;
+        }
+        EXPECT_EQ(r.run.status, 128 + SIGKILL) << r.run.output;
+        if (r.fired != "fired any:" + std::to_string(nth) + " rename\n") {
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"}) << r.fired;
+        }
     }
 }
 
