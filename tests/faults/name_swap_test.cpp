@@ -1,14 +1,15 @@
-// The real installer against a user who swaps a name between its looks: a
+// The real programs against a user who swaps a name between the program's looks: a
 // preloaded library (swap_name_after) renames a prepared entry over the name right
 // after the program's first open of it, or right after the installer has written
 // and flushed its new content, so every run meets the swap at its worst. What the
-// program writes stays what it looked at.
+// program writes or opens stays what it looked at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include "fifo_witness.h"
 #include "installer_runs.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
@@ -99,6 +100,28 @@ TEST_F(InstallerRun, AFileSwappedBeforeTheRenameIsNotReplaced) {
         << run.output;
     EXPECT_EQ(ReadFile(Work() / "TALVN.CFG"), "another program's file\n");
     EXPECT_EQ(test_support::ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"});
+}
+
+// The converter looks at its argument before it opens it: swapped for a FIFO (a
+// device whose open would act) just after that look, the name's new FIFO is never
+// opened, since the file opened is the one looked at.
+TEST(ConverterRun, AFileSwappedForAFifoAfterTheLookIsNotOpened) {
+    test_support::TemporaryDirectory root;
+    const fs::path board = root.Path() / "board";
+    fs::create_directory(board);
+    WriteFile(board / "NEWS.ANS", "\x1b[1;36mToday's news\r\n");
+    fs::create_hard_link(board / "NEWS.ANS", root.Path() / "kept.ans");  // outlives the swap
+    ASSERT_EQ(::mkfifo((board / "swap").c_str(), 0666), 0);
+    const test_support::FifoWitness witness(board / "swap");
+    ASSERT_TRUE(witness.Watching());
+
+    const CommandResult run =
+        RunWithSwap(board, {"NEWS.ANS", "swap", "open"}, ShellQuoted(PERVOLT_PROGRAM) + " NEWS.ANS < /dev/null");
+
+    ASSERT_EQ(SwapLog(board), "swapped NEWS.ANS after open\n") << run.output;
+    EXPECT_TRUE(run.status >= 0 && run.status < 128) << run.status << "\n" << run.output;
+    EXPECT_FALSE(witness.WriterCame()) << "the FIFO swapped in was opened\n" << run.output;
+    EXPECT_EQ(ReadFile(root.Path() / "kept.ans"), "\x1b[1;36mToday's news\r\n");
 }
 
 }  // namespace
