@@ -1,6 +1,7 @@
 #include "io_failure.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "console/console.h"
 #include "settings_file.h"
@@ -26,6 +27,10 @@ IoOutcome FailedWith(int error, IoStep step, std::uint16_t part) {
     return {ErrorCodeFor(error), step, part, error};
 }
 
+IoOutcome RefusedWith(int code, IoStep step, std::string cause) {
+    return {code, step, 0, 0, std::move(cause)};
+}
+
 std::string RuntimeErrorReport(const IoOutcome& outcome) {
     char line[40];
     std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", outcome.code % 1000,
@@ -36,7 +41,8 @@ std::string RuntimeErrorReport(const IoOutcome& outcome) {
 std::string FailureCause(const IoOutcome& outcome) {
     std::string line(outcome.step == IoStep::Read ? "standard input" : kSettingsFileName);
     line += ": ";
-    line += outcome.error != 0 ? CauseFor(outcome.error) : std::string(CauseOfCode(outcome.code));
+    if (!outcome.cause.empty()) line += outcome.cause;
+    else line += outcome.error != 0 ? CauseFor(outcome.error) : std::string(CauseOfCode(outcome.code));
     return line;
 }
 

@@ -38,12 +38,14 @@ enum class IoStep : std::uint16_t {
 };
 
 // The outcome of one step: code 0 when it succeeded, else the report's error code,
-// with the system's error number that gave it (0 where no system call failed).
+// with the system's error number that gave it (0 where no system call failed), or
+// the installer's own words where it refused the step itself.
 struct IoOutcome {
     int code = 0;
     IoStep step = IoStep::Open;
     std::uint16_t part = 0;
     int error = 0;
+    std::string cause{};  // "" unless the installer refused: then why, in plain words
 };
 
 inline constexpr int kAccessDenied = 5;
@@ -63,6 +65,10 @@ std::string CauseFor(int error);
 
 // The failed outcome of `step` on `part` for a system call's error number.
 IoOutcome FailedWith(int error, IoStep step, std::uint16_t part = 0);
+
+// The outcome of `step` that the installer refuses itself, with report code `code`
+// and `cause` for the line below the report.
+IoOutcome RefusedWith(int code, IoStep step, std::string cause);
 
 // "Runtime error CCC at SSSS:PPPP." without its line end.
 std::string RuntimeErrorReport(const IoOutcome& outcome);

@@ -9,11 +9,12 @@ namespace pervolt {
 
 class ExistingFile {
 public:
-    // Opens `path` (whole, byte for byte). A FIFO or a device does not block the
-    // open and never becomes the controlling terminal; a regular file's open waits
-    // for a lease another program holds on it to break. A file with no write bit
-    // for anyone is read-only whoever runs the program, root included: it does not
-    // open.
+    // Opens `path` (whole, byte for byte). On POSIX only a regular file is opened:
+    // the name is looked at first without opening what it holds, since opening a
+    // device may act by itself (a tape rewinds, a watchdog starts), and the file
+    // opened is the one looked at. A regular file's open waits for a lease another
+    // program holds on it to break. A file with no write bit for anyone is
+    // read-only whoever runs the program, root included: it does not open.
     explicit ExistingFile(const std::string& path);
     ~ExistingFile();
     ExistingFile(const ExistingFile&) = delete;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 
 #include "console/console.h"
 
@@ -25,18 +26,39 @@ int OpenRetried(const std::string& path, int flags) {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The regular file that `found` (an O_PATH descriptor of `path`, of status `status`)
+// is, opened with `flags`: through /proc/self/fd, which opens that very file;
+// without /proc, by its name again, kept only where the name still leads to it.
+int OpenFound(int found, const struct stat& status, const std::string& path, int flags) {
+    int fd = OpenRetried("/proc/self/fd/" + std::to_string(found), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    fd = OpenRetried(path, flags);
+    struct stat now {};
+    if (fd >= 0 && (::fstat(fd, &now) != 0 || !SameFile(now, status))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 ExistingFile::ExistingFile(const std::string& path) {
-    const int flags = O_RDWR | O_NOCTTY | O_CLOEXEC;
-    fd_ = OpenRetried(path, flags | O_NONBLOCK);
-    // Refused without blocking: a lease, which only a regular file carries.
+    // Looked at first through a descriptor that opens nothing (O_PATH): the open of
+    // a device may act by itself (a tape rewinds, a watchdog starts), and a FIFO's
+    // wakes its reader. Only a regular file is opened for real.
+    const int found = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (found < 0) return;
     struct stat status {};
-    if (fd_ < 0 && errno == EWOULDBLOCK && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        fd_ = OpenRetried(path, flags);
+    if (::fstat(found, &status) == 0 && S_ISREG(status.st_mode)) {
+        const int flags = O_RDWR | O_NOCTTY | O_CLOEXEC;
+        fd_ = OpenFound(found, status, path, flags | O_NONBLOCK);
+        // Refused without blocking: a lease, which only a regular file carries.
+        if (fd_ < 0 && errno == EWOULDBLOCK) fd_ = OpenFound(found, status, path, flags);
     }
+    ::close(found);
     // Root passes the permission bits on open, so they are looked at here.
-    if (fd_ >= 0 && (::fstat(fd_, &status) != 0 || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    if (fd_ >= 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         ::close(fd_);
         fd_ = -1;
     }

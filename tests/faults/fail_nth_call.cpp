@@ -7,25 +7,28 @@
 //   ORVANE_FAULT="any:4:kill"  the program is killed (SIGKILL) as its fourth
 //                              counted call of any kind is about to run
 //   ORVANE_FAULT="write:1:short,write:2:28"  several faults, each counted alone
-//   ORVANE_FAULT_LOG=path      "fired write:3" is appended here when it fires
+//   ORVANE_FAULT_LOG=path      "fired write:3" is appended here when it fires;
+//                              for "any", the call it fired at follows: "fired any:4 fsync"
 //
-// Calls: open, write (pwrite counts as a write), ftruncate, fsync, close, rename,
-// linkat, fchmod, fchown. Only the program's own file work is counted: opens of
-// relative paths, descriptor calls on descriptors above standard error, and every
-// rename and link. Each chosen call fails once; every other call goes through
-// unchanged. A failing close still releases the descriptor, as Linux's close does.
-#include <dlfcn.h>
+// Calls: open (openat counts as an open), write (pwrite counts as a write),
+// ftruncate, fallocate, fsync, close, rename (renameat counts as a rename), linkat,
+// fchmod, fchown. Only the program's own file work is counted: opens of relative
+// paths and of its own descriptors through /proc/self/fd, descriptor calls on
+// descriptors above standard error, and every rename and link. Each chosen call
+// fails once; every other call goes through unchanged. A failing close still
+// releases the descriptor, as Linux's close does.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+
+#include "interposed_call.h"
 
 namespace {
 
@@ -81,15 +84,11 @@ void Parse() {
     }
 }
 
-using OpenFunction = int (*)(const char*, int, ...);
+using interposed::Next;
+using interposed::OpenAtFunction;
+using interposed::OpenFunction;
 
-// The same call of the library behind this one (the C library).
-template <typename Function>
-Function Next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-void Note(const char* call, long nth) {
+void Note(const char* call, long nth, const char* actual) {
     const char* path = std::getenv("ORVANE_FAULT_LOG");
     if (path == nullptr) return;
     static auto realOpen = Next<OpenFunction>("open");
@@ -98,7 +97,8 @@ void Note(const char* call, long nth) {
     int fd = realOpen(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     char line[64];
-    int length = std::snprintf(line, sizeof line, "fired %s:%ld\n", call, nth);
+    const bool any = std::strcmp(call, "any") == 0;
+    int length = std::snprintf(line, sizeof line, "fired %s:%ld%s%s\n", call, nth, any ? " " : "", any ? actual : "");
     if (length > 0) [[maybe_unused]] ssize_t ignored = realWrite(fd, line, static_cast<size_t>(length));
     realClose(fd);
 }
@@ -111,7 +111,7 @@ const Fault* Fires(const char* call) {
         Fault& fault = faults[i];
         if (fault.nth <= 0 || (std::strcmp(call, fault.call) != 0 && std::strcmp(fault.call, "any") != 0)) continue;
         if (++fault.seen != fault.nth) continue;
-        Note(fault.call, fault.nth);
+        Note(fault.call, fault.nth, call);
         if (fault.kind == Fault::Kind::Kill) ::raise(SIGKILL);
         fired = &fault;
     }
@@ -119,7 +119,9 @@ const Fault* Fires(const char* call) {
 }
 
 bool Counted(int fd) { return fd > STDERR_FILENO; }
-bool Counted(const char* path) { return path != nullptr && path[0] != '/'; }
+bool Counted(const char* path) {
+    return path != nullptr && (path[0] != '/' || std::strncmp(path, "/proc/self/fd/", 14) == 0);
+}
 
 int Failed(const Fault* fault) {
     errno = fault->error;
@@ -148,32 +150,32 @@ int Called(bool counted, const char* name, Call call) {
     return call();
 }
 
-int OpenWith(OpenFunction realOpen, const char* path, int flags, va_list rest) {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) mode = va_arg(rest, mode_t);
-    return Called(Counted(path), "open", [&] { return realOpen(path, flags, mode); });
-}
-
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    va_list rest;
-    va_start(rest, flags);
+    INTERPOSED_MODE(flags);
     static auto realOpen = Next<OpenFunction>("open");
-    int fd = OpenWith(realOpen, path, flags, rest);
-    va_end(rest);
-    return fd;
+    return Called(Counted(path), "open", [&] { return realOpen(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
-    va_list rest;
-    va_start(rest, flags);
+    INTERPOSED_MODE(flags);
     static auto realOpen64 = Next<OpenFunction>("open64");
-    int fd = OpenWith(realOpen64, path, flags, rest);
-    va_end(rest);
-    return fd;
+    return Called(Counted(path), "open", [&] { return realOpen64(path, flags, mode); });
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+    INTERPOSED_MODE(flags);
+    static auto realOpenAt = Next<OpenAtFunction>("openat");
+    return Called(Counted(path), "open", [&] { return realOpenAt(directory, path, flags, mode); });
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+    INTERPOSED_MODE(flags);
+    static auto realOpenAt64 = Next<OpenAtFunction>("openat64");
+    return Called(Counted(path), "open", [&] { return realOpenAt64(directory, path, flags, mode); });
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
@@ -201,6 +203,16 @@ int ftruncate64(int fd, off64_t length) {
     return Called(Counted(fd), "ftruncate", [&] { return realFtruncate64(fd, length); });
 }
 
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+    static auto realFallocate = Next<int (*)(int, int, off_t, off_t)>("fallocate");
+    return Called(Counted(fd), "fallocate", [&] { return realFallocate(fd, mode, offset, length); });
+}
+
+int fallocate64(int fd, int mode, off64_t offset, off64_t length) {
+    static auto realFallocate64 = Next<int (*)(int, int, off64_t, off64_t)>("fallocate64");
+    return Called(Counted(fd), "fallocate", [&] { return realFallocate64(fd, mode, offset, length); });
+}
+
 int fsync(int fd) {
     static auto realFsync = Next<int (*)(int)>("fsync");
     return Called(Counted(fd), "fsync", [&] { return realFsync(fd); });
@@ -220,6 +232,11 @@ int close(int fd) {
 int rename(const char* from, const char* to) {
     static auto realRename = Next<int (*)(const char*, const char*)>("rename");
     return Called(true, "rename", [&] { return realRename(from, to); });
+}
+
+int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+    static auto realRenameat = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    return Called(true, "rename", [&] { return realRenameat(fromDirectory, from, toDirectory, to); });
 }
 
 int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {

@@ -64,12 +64,14 @@ struct InjectedCase {
 };
 
 // The calls, in the order the installer makes them for an existing file: the
-// writable check (open 1), the unnamed new file (open 2, fchown, fchmod), its
-// content in one write, fsync 1, its hidden name (linkat 1, or linkat 2 without
-// /proc), close 1, the rename, and the directory's fsync 2.
+// current directory and "TALVN.CFG" looked at (opens 1 and 2), the file opened for
+// writing through /proc (open 3), the unnamed new file (open 4, fchown, fchmod),
+// its content in one write, fsync 1, the handle that names it once closed (open 5),
+// close 1, its hidden name (linkat 1), the rename, and the directory's fsync 2.
 const InjectedCase kInjected[] = {
-    {"open:1:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
-    {"open:2:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
+    {"open:2:13", {5, Report("005 at 0001:0000"), kOldFile}},       // EACCES
+    {"open:3:13", {5, Report("005 at 0001:0000"), kOldFile}},
+    {"open:4:122", {101, Report("101 at 0007:0000"), kOldFile}},    // EDQUOT
     {"fchown:1:5", {162, Report("162 at 0009:0000"), kOldFile}},    // EIO
     {"fchmod:1:5", {162, Report("162 at 0009:0000"), kOldFile}},
     // Refused on the new file: never the in-place write, which would cut the old one.
@@ -89,15 +91,23 @@ const InjectedCase kInjected[] = {
     // The new file is in place before the directory is flushed: the report says
     // the change may not last, and the file is the new one, whole.
     {"fsync:2:5", {162, Report("162 at 0006:0000"), kExampleFile}},
+    // In place (the new file refused, EACCES), no room for the content: nothing of
+    // the old file changes.
+    {"open:4:13,fallocate:1:28", {101, Report("101 at 0002:0001"), kOldFile}},
     // Not failures: a write that takes part of its bytes goes on with the rest; a
     // user who may not give the new file the old owner has the old file written in
-    // place; a file system without unnamed files (EOPNOTSUPP), or an unnamed file
-    // that cannot be given a name (no /proc, ENOENT; no privilege, EPERM), gets a
-    // named new file instead.
+    // place; without /proc (ENOENT) the file is opened by its name again; a file
+    // system without unnamed files (EOPNOTSUPP), or an unnamed file that cannot be
+    // given a name (no /proc, ENOENT; a refused link, EPERM), gets a named new file
+    // instead.
     {"write:1:short", {0, "", kExampleFile}},
     {"fchown:1:1", {0, "", kExampleFile}},
-    {"open:2:95", {0, "", kExampleFile}},
-    {"linkat:1:2,linkat:2:1", {0, "", kExampleFile}},
+    {"open:3:2", {0, "", kExampleFile}},
+    {"open:4:95", {0, "", kExampleFile}},
+    {"open:5:2", {0, "", kExampleFile}},
+    {"linkat:1:1", {0, "", kExampleFile}},
+    // In place, a file system that reserves no room (EOPNOTSUPP) is written as ever.
+    {"open:4:13,fallocate:1:95", {0, "", kExampleFile}},
 };
 
 // What the preload library logs when every fault of `faults` has fired.
@@ -143,6 +153,27 @@ std::string FirstSixLines(const std::string& file) {
     return file.substr(0, end);
 }
 
+// One run with the preload library's `fault` over an old settings file `old`: how
+// it ended, the file and the names it left, and what the library fired.
+struct FaultedRun {
+    CommandResult run;
+    std::string file;
+    std::vector<std::string> listing;
+    std::string fired;
+};
+
+FaultedRun RunWithFault(const std::string& old, const std::string& fault) {
+    TemporaryDirectory root;
+    const fs::path work = root.Path() / "work";
+    fs::create_directory(work);
+    WriteFile(root.Path() / "answers.txt", kExampleAnswers);
+    WriteFile(work / "TALVN.CFG", old);
+    CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" + ShellQuoted(fault) +
+                                   " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" + ShellQuoted(FAULT_PRELOAD) + " " +
+                                   ShellQuoted(kProgram) + " < ../answers.txt");
+    return {run, ReadFile(work / "TALVN.CFG"), ListDirectory(work), ReadFile(root.Path() / "fired")};
+}
+
 // The in-place path (the new file's creation refused, EACCES) with the program
 // killed as each of its calls is about to run, for an old file shorter and one
 // longer than the new content: the news program always finds six whole lines,
@@ -156,31 +187,42 @@ TEST(SettingsFileFaults, AKillAtAnyCallOfTheInPlaceWriteLeavesSixWholeLines) {
         int killedAt = 0;
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(nth);
-            TemporaryDirectory root;
-            const fs::path work = root.Path() / "work";
-            fs::create_directory(work);
-            WriteFile(root.Path() / "answers.txt", kExampleAnswers);
-            WriteFile(work / "TALVN.CFG", old);
-            const std::string fault = "open:2:13,any:" + std::to_string(nth) + ":kill";
-            CommandResult run = RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_FAULT=" +
-                                           ShellQuoted(fault) + " ORVANE_FAULT_LOG=../fired LD_PRELOAD=" +
-                                           ShellQuoted(FAULT_PRELOAD) + " " + ShellQuoted(kProgram) +
-                                           " < ../answers.txt");
-            const std::string file = ReadFile(work / "TALVN.CFG");
-            EXPECT_EQ(ListDirectory(work), std::vector<std::string>{"TALVN.CFG"});
-            const std::string lines = FirstSixLines(file);
-            EXPECT_TRUE(lines == FirstSixLines(old) || lines == kExampleFile) << "\"" << file << "\"";
-            if (ReadFile(root.Path() / "fired").find("fired any:") == std::string::npos) {
+            const FaultedRun r = RunWithFault(old, "open:4:13,any:" + std::to_string(nth) + ":kill");
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"});
+            const std::string lines = FirstSixLines(r.file);
+            EXPECT_TRUE(lines == FirstSixLines(old) || lines == kExampleFile) << "\"" << r.file << "\"";
+            if (r.fired.find("fired any:") == std::string::npos) {
                 // Past the last call: the run went through, in place.
-                EXPECT_EQ(run.status, 0) << run.output;
-                EXPECT_EQ(file, kExampleFile);
+                EXPECT_EQ(r.run.status, 0) << r.run.output;
+                EXPECT_EQ(r.file, kExampleFile);
                 break;
             }
-            EXPECT_EQ(run.status, 128 + SIGKILL) << run.output;
+            EXPECT_EQ(r.run.status, 128 + SIGKILL) << r.run.output;
             killedAt = nth;
         }
-        // The opens, the write, the cut, the flush and the close at least.
-        EXPECT_GE(killedAt, 6);
+        // The opens, the room, the write, the cut, the flush and the close at least.
+        EXPECT_GE(killedAt, 7);
+    }
+}
+
+// The replacement through a new file with the program killed as each of its calls
+// is about to run: the file is always the old one or the new one, whole, and the
+// new file's hidden name is left behind only by a kill between the two calls that
+// put it in place, the link that names it and the rename.
+TEST(SettingsFileFaults, AKillLeavesTheNewFilesNameBehindOnlyBetweenItsTwoCalls) {
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        const FaultedRun r = RunWithFault(kOldFile, "any:" + std::to_string(nth) + ":kill");
+        EXPECT_TRUE(r.file == kOldFile || r.file == kExampleFile) << "\"" << r.file << "\"";
+        if (r.fired.empty()) {
+            EXPECT_EQ(r.run.status, 0) << r.run.output;
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"});
+            break;
+        }
+        EXPECT_EQ(r.run.status, 128 + SIGKILL) << r.run.output;
+        if (r.fired != "fired any:" + std::to_string(nth) + " rename\n") {
+            EXPECT_EQ(r.listing, std::vector<std::string>{"TALVN.CFG"}) << r.fired;
+        }
     }
 }
 
@@ -206,6 +248,13 @@ const RealCase kReal[] = {
     {"the file is a mount point, which a rename cannot replace", "size=64k",
      "cp TALVN.CFG ../mounted && mount --bind ../mounted TALVN.CFG || exit 77",
      {162, Report("162 at 0005:0000"), kOldFile}},
+    // In place (a second name): an empty old file has no block for the new content,
+    // and nothing of it is written; an old file's own block takes it on a full disk.
+    {"in place, no block left for the new content", "size=8k",
+     ": > TALVN.CFG && ln TALVN.CFG other-name && cat /dev/zero > filler 2>/dev/null",
+     {101, Report("101 at 0002:0001"), ""}},
+    {"in place, the old file's block takes the new content", "size=8k",
+     "ln TALVN.CFG other-name && cat /dev/zero > filler 2>/dev/null", {0, "", kExampleFile}},
 };
 
 TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhole) {
@@ -221,7 +270,7 @@ TEST(SettingsFileFaults, RealFileSystemFailuresAreReportedAndTheOldFileStaysWhol
         disk.mountOptions = c.mountOptions;
         disk.oldFile = kOldFile;
         disk.prepare = c.prepare;
-        disk.beforeListing = "rm -f filler";
+        disk.beforeListing = "rm -f filler other-name";
         const std::string script = installer_runs::OwnDiskScript(kProgram, disk);
         CommandResult run = RunCommand("cd " + ShellQuoted(root.Path().string()) +
                                        " && unshare -m sh -c " + ShellQuoted(script));

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -15,13 +19,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blocked_signals.h"
 #include "console/headless.h"
 #include "installer_runs.h"
+#include "process_state.h"
 #include "read_lease.h"
+#include "run_piped.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -139,10 +148,11 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
         // Opening a FIFO without a reader must neither block nor replace it.
         {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0); }, 152,
          "Runtime error 152 at 0001:0000.", fs::file_type::fifo},
+        // Both fail while the link is followed.
         {"a link to itself", [] { fs::create_symlink("TALVN.CFG", "TALVN.CFG"); }, 162,
-         "Runtime error 162 at 0001:0000.", fs::file_type::symlink},
+         "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
         {"a link into a missing directory", [] { fs::create_symlink("missing/new.cfg", "TALVN.CFG"); }, 162,
-         "Runtime error 162 at 0007:0000.", fs::file_type::symlink},
+         "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
         // No write bit for anyone: read-only to root as well, who would pass the bits.
         {"a file with no write bit",
          [] {
@@ -241,6 +251,181 @@ TEST_F(SettingsFile, ALinkTargetOfTheLongestNameGetsTheNewContent) {
 
     EXPECT_EQ(ReadFile(longest), kExampleFile);
     EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"TALVN.CFG", longest}));
+}
+
+// The entries of the current directory, each with its kind, owner, mode, content
+// or link target: what a refused run must leave exactly as it was.
+std::map<std::string, std::string> Entries() {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(".")) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) != 0) continue;
+        std::string& text = entries[entry.path().lexically_relative(".").string()];
+        text = std::to_string(status.st_uid) + " " + std::to_string(status.st_mode) + " ";
+        if (S_ISLNK(status.st_mode)) text += "-> " + fs::read_symlink(entry.path()).string();
+        if (S_ISREG(status.st_mode)) text += ReadFile(entry.path());
+    }
+    return entries;
+}
+
+void RemoveEverything() {
+    for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+}
+
+// Root follows a link that an ordinary user owns only to what that user owns: that
+// user's links, files and directories, and root's directories on the way. A
+// refused run changes nothing.
+TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
+    constexpr uid_t kUser = 65534, kOtherUser = 1000;
+    // The news directory is the user's, as a board's usually is.
+    ASSERT_EQ(::chown(".", kUser, kUser), 0);
+    const auto owned = [](const std::string& name, uid_t owner) { ASSERT_EQ(::lchown(name.c_str(), owner, owner), 0); };
+    const auto file = [&](const std::string& name, uid_t owner) {
+        WriteFile(name, kOldFile);
+        owned(name, owner);
+    };
+    const auto link = [&](const std::string& target, const std::string& name, uid_t owner) {
+        fs::create_symlink(target, name);
+        owned(name, owner);
+    };
+    const auto directory = [&](const std::string& name, uid_t owner) {
+        fs::create_directory(name);
+        owned(name, owner);
+    };
+    const std::string here = fs::current_path().string();
+    const struct {
+        std::string what;
+        std::function<void()> make;
+        std::string written;  // the file that gets the new content; "" where the run is refused
+    } cases[] = {
+        {"the user's link to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "TALVN.CFG", kUser);
+         },
+         "mine.cfg"},
+        {"the user's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link to root's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "alias", 0);
+             link("alias", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"root's link to the user's link to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "hop", kUser);
+             link("hop", "TALVN.CFG", 0);
+         },
+         "mine.cfg"},
+        {"the user's link to another user's link to that user's file",
+         [&] {
+             file("theirs.cfg", kOtherUser);
+             link("theirs.cfg", "hop", kOtherUser);
+             link("hop", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link through another user's directory to the user's file",
+         [&] {
+             directory("theirs", kOtherUser);
+             file("theirs/mine.cfg", kUser);
+             link("theirs/mine.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link by a whole path through root's directories to the user's file",
+         [&] {
+             directory("roots", 0);
+             file("roots/mine.cfg", kUser);
+             link(here + "/roots/mine.cfg", "TALVN.CFG", kUser);
+         },
+         "roots/mine.cfg"},
+        {"the user's dangling link into the user's directory",
+         [&] {
+             directory("mine", kUser);
+             link("mine/new.cfg", "TALVN.CFG", kUser);
+         },
+         "mine/new.cfg"},
+        {"the user's dangling link into root's directory",
+         [&] {
+             directory("roots", 0);
+             link("roots/new.cfg", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"root's link to root's file",
+         [&] {
+             file("root.cfg", 0);
+             link("root.cfg", "TALVN.CFG", 0);
+         },
+         "root.cfg"},
+        {"root's own file, no link", [&] { file("TALVN.CFG", 0); }, "TALVN.CFG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveEverything();
+        c.make();
+        std::map<std::string, std::string> expected = Entries();
+
+        const int status = Write(kExample);
+
+        std::map<std::string, std::string> after = Entries();
+        if (c.written.empty()) {
+            EXPECT_EQ(status, 5);
+            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0008:0000.");
+            EXPECT_EQ(ScreenRow(2), "TALVN.CFG: unsafe path transitions from a link of user 65534");
+        } else {
+            EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
+            EXPECT_EQ(ReadFile(c.written), kExampleFile);
+            const auto ownerOf = [](const std::string& entry) { return entry.substr(0, entry.find(' ')); };
+            const auto old = expected.find(c.written);
+            // A replaced file keeps its owner; a new one is root's, who made it.
+            EXPECT_EQ(ownerOf(after[c.written]), old != expected.end() ? ownerOf(old->second) : "0");
+            if (old != expected.end()) expected.erase(old);
+            after.erase(c.written);
+        }
+        EXPECT_EQ(after, expected);
+    }
+}
+
+// A number of a block device that no driver here has: should a write get through
+// to it, it reaches nothing.
+std::optional<dev_t> UnusedBlockDevice() {
+    const std::string devices = ReadFile("/proc/devices");
+    const std::string blocks = devices.substr(std::min(devices.find("Block devices:"), devices.size()));
+    for (unsigned major = 240; major <= 254; ++major) {  // kept for local and experimental use
+        if (blocks.find("\n" + std::to_string(major) + " ") == std::string::npos &&
+            blocks.find("\n " + std::to_string(major) + " ") == std::string::npos) {
+            return makedev(major, 0);
+        }
+    }
+    return std::nullopt;
+}
+
+// Written, a block device's first bytes would be its disk's first: a partition
+// table, a boot sector. It is refused as it stands and through a link.
+TEST_F(SettingsFile, ABlockDeviceIsNeverWritten) {
+    const std::optional<dev_t> device = UnusedBlockDevice();
+    if (!device) GTEST_SKIP() << "every block device number kept for local use is taken here";
+    if (::mknod("disk", S_IFBLK | 0666, *device) != 0) {
+        GTEST_SKIP() << "cannot make a block device node here: " << std::strerror(errno);
+    }
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the device itself");
+        fs::remove("TALVN.CFG");
+        if (throughLink) fs::create_symlink("disk", "TALVN.CFG");
+        else ASSERT_EQ(::mknod("TALVN.CFG", S_IFBLK | 0666, *device), 0);
+
+        EXPECT_EQ(Write(kExample), 5);
+        EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0001:0000.");
+        EXPECT_EQ(ScreenRow(2), "TALVN.CFG: a block device, which is never written");
+        EXPECT_EQ(ListDirectory("."), (std::vector<std::string>{"TALVN.CFG", "disk"}));
+    }
 }
 
 // The real program, its answers piped in; run as an ordinary user where `user`
@@ -366,6 +551,93 @@ TEST_F(SettingsFileProgram, ASignalEndsTheWaitForALeaseToBreak) {
     EXPECT_LT(ended.ended, std::chrono::seconds(10)) << "ended only when the lease was broken by force";
     EXPECT_EQ(ReadFile(file), kOldFile);
     EXPECT_EQ(ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"});
+}
+
+// A file with two names is written in place by whichever installer runs; two at
+// once take turns, each writing the whole file, so the file never holds what
+// neither wrote. Here the test is the other writer: it holds the lock as an
+// installer does and writes its content in two halves, the program started in
+// between; a signal that ends the program ends its wait as well.
+TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
+    const fs::path file = Work() / "TALVN.CFG";
+    std::string theirs;
+    for (int line = 1; line <= 6; ++line) theirs += "the other writer's line " + std::to_string(line) + "\r\n";
+    const std::size_t half = theirs.size() / 2;
+    const struct {
+        std::string what;
+        int signal;  // sent once the program waits; 0: the other writer lets go instead
+        int status;
+        std::string after;
+    } cases[] = {
+        {"the other writer lets go", 0, 0, kExampleFile},
+        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Work());
+        fs::create_directory(Work());
+        WriteFile(file, kOldFile);
+        fs::create_hard_link(file, Work() / "other-name.cfg");
+        const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0) << std::strerror(errno);
+        ASSERT_EQ(::pwrite(held, theirs.data(), half, 0), static_cast<ssize_t>(half));
+
+        const int answers = ::open((Work().parent_path() / "answers.txt").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(answers, 0);
+        test_support::PipedRunOptions options;
+        options.cwd = Work().string();
+        options.input = answers;
+        std::atomic<bool> ended = false;
+        test_support::PipedRun run;
+        std::thread program([&] {
+            run = test_support::RunPiped({INSTALL_PROGRAM}, options);
+            ended = true;
+        });
+        // Until the program waits for the lock, or has gone without waiting.
+        bool waited = false;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             !ended && !waited && std::chrono::steady_clock::now() < deadline;) {
+            std::optional<pid_t> pid = test_support::ChildOf(::getpid());
+            waited = pid && test_support::BlockedInCall(*pid, SYS_fcntl);
+            if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(::pwrite(held, theirs.data() + half, theirs.size() - half, static_cast<off_t>(half)),
+                  static_cast<ssize_t>(theirs.size() - half));
+        ASSERT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
+        if (c.signal != 0 && waited) {
+            if (std::optional<pid_t> pid = test_support::ChildOf(::getpid())) ::kill(*pid, c.signal);
+        }
+        if (c.signal == 0) ::close(held);
+        program.join();
+        if (c.signal != 0) ::close(held);
+        ::close(answers);
+
+        EXPECT_TRUE(waited) << "the program never waited for the other writer\n" << run.output;
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(ReadFile(file), c.after);
+        EXPECT_EQ(ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "other-name.cfg"}));
+    }
+}
+
+// In place, the whole content must fit before the first byte changes: under a file
+// size limit below it, the old file stays as it was, not begun with what the limit
+// let through.
+TEST_F(SettingsFileProgram, InPlaceAFileSizeLimitBelowTheNewContentLeavesTheOldFile) {
+    if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "needs prlimit (util-linux) to set a limit in bytes";
+    const fs::path file = Work() / "TALVN.CFG";
+    WriteFile(file, kOldFile);
+    fs::create_hard_link(file, Work() / "other-name.cfg");
+
+    // 30 of the 45 bytes: the limit falls in line 5.
+    const test_support::CommandResult run = Run("prlimit --fsize=30 ");
+
+    EXPECT_EQ(run.status, 101) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 101 at 0002:0005."), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(file), kOldFile);
 }
 
 // A write past the file size limit fails (101 once the signal it sends is not

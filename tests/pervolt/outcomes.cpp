@@ -99,6 +99,16 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
                      },
                      {"NEWS.ANS"}, ordinaryUser, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
     }
+    if (posix) {
+        // Only a regular file is opened, the news file too: anything else of that
+        // name is not found, and the rename then fails on the taken name.
+        o.push_back({"NewsFileIsFifo",
+                     [news](const FileTree& t) {
+                         AnsiFile(t);
+                         if (::mkfifo(t.Path("board/" + news).c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+                     },
+                     {"NEWS.ANS"}, false, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
+    }
     o.push_back({"NewsFileIsDirectory",
                  [news](const FileTree& t) {
                      AnsiFile(t);

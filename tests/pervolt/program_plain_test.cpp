@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "encoded_screens.h"
+#include "fifo_witness.h"
 #include "read_lease.h"
 #include "run_piped.h"
 #include "scene.h"
@@ -108,6 +110,27 @@ TEST(ProgramPlain, ShowsANameBeyondAsciiAsItsTerminalTypedIt) {
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "Conversion Program\n\n" + c.line + "\n");
         scene.ExpectFilesAfterRun();
+    }
+}
+
+// A FIFO, standing for a device whose open acts by itself, is looked at without
+// being opened, as the file to install and as the news file: its reader never sees
+// a writer come.
+TEST(ProgramPlain, AFifoIsLookedAtWithoutBeingOpened) {
+    for (const char* name : {"Fifo", "NewsFileIsFifo"}) {
+        SCOPED_TRACE(name);
+        const std::vector<Outcome>& outcomes = Outcomes(Platform::Posix);
+        const auto o = std::find_if(outcomes.begin(), outcomes.end(), [&](const Outcome& c) { return c.name == name; });
+        ASSERT_NE(o, outcomes.end());
+        Scene scene(*o);
+        const std::string fifo = o->name == "Fifo" ? "NEWS.ANS" : NewsFileName(Platform::Posix);
+        const test_support::FifoWitness witness(scene.Board() + "/" + fifo);
+        ASSERT_TRUE(witness.Watching());
+
+        const PipedRun run = RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board());
+
+        EXPECT_EQ(run.output, PlainText(*o));
+        EXPECT_FALSE(witness.WriterCame()) << "the FIFO was opened";
     }
 }
 

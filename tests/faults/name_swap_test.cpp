@@ -1,0 +1,127 @@
+// The real programs against a user who swaps a name between the program's looks: a
+// preloaded library (swap_name_after) renames a prepared entry over the name right
+// after the program's first open of it, or right after the installer has written
+// and flushed its new content, so every run meets the swap at its worst. What the
+// program writes or opens stays what it looked at.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "fifo_witness.h"
+#include "installer_runs.h"
+#include "shell_command.h"
+#include "temporary_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::CommandResult;
+using test_support::ReadFile;
+using test_support::ShellQuoted;
+using test_support::WriteFile;
+
+const std::string kOldFile = "old settings\r\n";
+
+struct Swap {
+    std::string name;   // swapped
+    std::string with;   // renamed over it
+    std::string after;  // "open" or "fsync"
+};
+
+// Runs `command` in `work` with the swap made once, as the library describes.
+CommandResult RunWithSwap(const fs::path& work, const Swap& swap, const std::string& command) {
+    return test_support::RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_SWAP_NAME=" +
+                                    ShellQuoted(swap.name) + " ORVANE_SWAP_WITH=" + ShellQuoted(swap.with) +
+                                    " ORVANE_SWAP_AFTER=" + swap.after + " ORVANE_SWAP_LOG=../swapped LD_PRELOAD=" +
+                                    ShellQuoted(SWAP_NAME_AFTER_PRELOAD) + " " + command + " 2>&1");
+}
+
+std::string SwapLog(const fs::path& work) {
+    const fs::path log = work.parent_path() / "swapped";
+    return fs::exists(log) ? ReadFile(log) : "";
+}
+
+fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions(); }
+
+class InstallerRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory(Work());
+        WriteFile(root_.Path() / "answers.txt", installer_runs::kExampleAnswers);
+    }
+    fs::path Work() const { return root_.Path() / "work"; }
+    CommandResult Run(const Swap& swap) const {
+        return RunWithSwap(Work(), swap, ShellQuoted(INSTALL_PROGRAM) + " < ../answers.txt");
+    }
+
+private:
+    test_support::TemporaryDirectory root_;
+};
+
+// "TALVN.CFG" leads to a file anyone may write; once the installer has read the
+// link, it is made to lead to a file only its owner may read. The file the link led
+// to gets the new content; the other keeps its content and mode: it is never
+// replaced by a file with the first one's owner and mode.
+TEST_F(InstallerRun, ALinkSwappedAfterItWasFollowedLeadsNowhereNew) {
+    WriteFile(Work() / "anyones.cfg", kOldFile);
+    fs::permissions(Work() / "anyones.cfg", fs::perms(0666));
+    WriteFile(Work() / "private", "only for its owner\n");
+    fs::permissions(Work() / "private", fs::perms(0600));
+    fs::create_symlink("anyones.cfg", Work() / "TALVN.CFG");
+    fs::create_symlink("private", Work() / "swap");
+
+    const CommandResult run = Run({"TALVN.CFG", "swap", "open"});
+
+    ASSERT_EQ(SwapLog(Work()), "swapped TALVN.CFG after open\n") << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(Work() / "anyones.cfg"), installer_runs::kExampleFile);
+    EXPECT_EQ(ReadFile(Work() / "private"), "only for its owner\n");
+    EXPECT_EQ(Permissions(Work() / "private"), fs::perms(0600));
+    EXPECT_EQ(fs::read_symlink(Work() / "TALVN.CFG"), "private");
+    EXPECT_EQ(test_support::ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "anyones.cfg", "private"}));
+}
+
+// Swapped once the new content is written and flushed: the name no longer holds the
+// file the new one was made like, so the new file does not take it; what was put
+// there stays, and the report says why.
+TEST_F(InstallerRun, AFileSwappedBeforeTheRenameIsNotReplaced) {
+    WriteFile(Work() / "TALVN.CFG", kOldFile);
+    WriteFile(Work() / "swap", "another program's file\n");
+
+    const CommandResult run = Run({"TALVN.CFG", "swap", "fsync"});
+
+    ASSERT_EQ(SwapLog(Work()), "swapped TALVN.CFG after fsync\n") << run.output;
+    EXPECT_EQ(run.status, 162) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 162 at 0005:0000.\r\n"
+                              "TALVN.CFG: replaced by another program meanwhile, and left as it is"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(ReadFile(Work() / "TALVN.CFG"), "another program's file\n");
+    EXPECT_EQ(test_support::ListDirectory(Work()), std::vector<std::string>{"TALVN.CFG"});
+}
+
+// The converter looks at its argument before it opens it: swapped for a FIFO (a
+// device whose open would act) just after that look, the name's new FIFO is never
+// opened, since the file opened is the one looked at.
+TEST(ConverterRun, AFileSwappedForAFifoAfterTheLookIsNotOpened) {
+    test_support::TemporaryDirectory root;
+    const fs::path board = root.Path() / "board";
+    fs::create_directory(board);
+    WriteFile(board / "NEWS.ANS", "\x1b[1;36mToday's news\r\n");
+    fs::create_hard_link(board / "NEWS.ANS", root.Path() / "kept.ans");  // outlives the swap
+    ASSERT_EQ(::mkfifo((board / "swap").c_str(), 0666), 0);
+    const test_support::FifoWitness witness(board / "swap");
+    ASSERT_TRUE(witness.Watching());
+
+    const CommandResult run =
+        RunWithSwap(board, {"NEWS.ANS", "swap", "open"}, ShellQuoted(PERVOLT_PROGRAM) + " NEWS.ANS < /dev/null");
+
+    ASSERT_EQ(SwapLog(board), "swapped NEWS.ANS after open\n") << run.output;
+    EXPECT_TRUE(run.status >= 0 && run.status < 128) << run.status << "\n" << run.output;
+    EXPECT_FALSE(witness.WriterCame()) << "the FIFO swapped in was opened\n" << run.output;
+    EXPECT_EQ(ReadFile(root.Path() / "kept.ans"), "\x1b[1;36mToday's news\r\n");
+}
+
+}  // namespace
