@@ -1,9 +1,12 @@
 # What `cmake --install` puts in place, and so what every package holds.
 #
-# POSIX: the programs under libexec/orvane/, never onto the PATH, where a program
-# named install would hide the system's own install command; the manual pages,
-# made here with the real installed paths and compressed; the licence and the
-# changelog. Windows: the two programs with the licence and changelog beside them.
+# POSIX: the programs under libexec/orvane/ as install and pervolt, never onto the
+# PATH under those names, where a program named install would hide the system's own
+# install command; on the PATH the commands orvane-install and orvane-pervolt, links
+# to them; the manual pages, made here with the real installed paths and
+# compressed; the licence, the changelog and the README (unless ORVANE_INSTALL_DOCS
+# is off: a distribution's packaging puts its own there). Windows: the two programs
+# with the licence and changelog beside them.
 include(GNUInstallDirs)
 
 if(WIN32)
@@ -24,8 +27,19 @@ install(CODE "
                     COMMAND_ERROR_IS_FATAL ANY)
   endif()")
 
-# The manual pages name the directory the programs are really installed in.
+# The commands: relative links (the tree can be moved, or installed under another
+# prefix with cmake --install --prefix), made here and installed as links.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/commands)
+foreach(program install pervolt)
+  file(RELATIVE_PATH link_target /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${ORVANE_PROGRAM_DIR}/${program})
+  file(CREATE_LINK ${link_target} ${CMAKE_BINARY_DIR}/commands/orvane-${program} SYMBOLIC)
+  install(FILES ${CMAKE_BINARY_DIR}/commands/orvane-${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endforeach()
+
+# The manual pages name the directories the programs and commands are really
+# installed in.
 set(ORVANE_PROGRAM_PATH ${CMAKE_INSTALL_FULL_LIBEXECDIR}/orvane)
+set(ORVANE_COMMAND_DIR ${CMAKE_INSTALL_FULL_BINDIR})
 find_program(ORVANE_GZIP gzip REQUIRED)
 set(man_pages "")
 foreach(page orvane-install orvane-pervolt)
@@ -40,26 +54,6 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/orvane)
-if(ORVANE_DEBIAN_PACKAGE)
-  # Debian's places: the licence inside the machine-readable copyright file, the
-  # release notes as a Debian changelog, both made from the files beside this one.
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
-  string(STRIP "${license_text}" license_text)
-  string(REGEX REPLACE "\n\n" "\n.\n" license_text "${license_text}")
-  string(REGEX REPLACE "\n" "\n " license_text "${license_text}")
-  configure_file(cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
-  # The release's date, never the build's.
-  execute_process(COMMAND date -u -R -d "${ORVANE_RELEASE_DATE} 12:00:00"
-                  OUTPUT_VARIABLE ORVANE_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
-                  COMMAND_ERROR_IS_FATAL ANY)
-  configure_file(cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/debian/changelog.gz
-    COMMAND ${ORVANE_GZIP} -9nc ${CMAKE_BINARY_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/debian/changelog.gz
-    DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
-  add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog.gz)
-  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.gz
-          DESTINATION ${doc_dir})
-else()
-  install(FILES LICENSE CHANGELOG.md README.md DESTINATION ${doc_dir})
+if(ORVANE_INSTALL_DOCS)
+  install(FILES LICENSE CHANGELOG.md README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvane)
 endif()

@@ -10,25 +10,27 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage: install\n"
-    "Shows the title screen and color chart, asks five display colors and the CR Prompt\n"
-    "text, and writes them as the six lines of TALVN.CFG in the current directory.\n"
-    "Run it from the news program's directory. Other arguments are ignored.\n"
+constexpr console::ProgramTexts kTexts{
+    "install",
+    "Usage: {name}\n"
+    "Shows the title screen and color chart, asks five display colors and the CR\n"
+    "Prompt text, and writes them as the six lines of TALVN.CFG in the current\n"
+    "directory. Run it from the news program's directory. Other arguments are\n"
+    "ignored. With standard input from a file or pipe it takes one answer a line,\n"
+    "and where standard output is not a terminal it writes plain text.\n"
     "\n"
-    "  install < answers.txt   one answer a line, output as plain text when not a terminal\n"
-    "  install --help          this text\n"
-    "  install --version       the version\n"
+    "  {name} < answers.txt   the answers from a file\n"
+    "  {name} --help          this text\n"
+    "  {name} --version       the version\n"
     "\n"
-    "See orvane-install(1).\n";
-
-constexpr std::string_view kVersion = "install (orvane) " ORVANE_VERSION "\n";
+    "See orvane-install(1).\n",
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2) {
-        if (auto text = console::StandardOptionText(argv[1], kUsage, kVersion)) return console::PrintStandardOption(*text);
+        if (auto status = console::AnswerStandardOption(argv[1], argv[0], kTexts)) return *status;
     }
     console::StartConsole(console::Keyboard::Read);
     installer::RunInstaller();

@@ -3,13 +3,11 @@
 // terminal. A file of either name is still reachable as ./--help.
 #pragma once
 
-#include <optional>
-#include <string_view>
+#include "console/standard_options.h"
 
 namespace pervolt {
 
-// The converter's text to print when `argument` is "--help" or "--version", else
-// nothing (console::PrintStandardOption prints it).
-std::optional<std::string_view> StandardOptionText(std::string_view argument);
+// The converter's answers, for console::AnswerStandardOption.
+extern const console::ProgramTexts kStandardTexts;
 
 }  // namespace pervolt

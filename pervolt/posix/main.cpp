@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/standard_options.h"
 #include "converter.h"
 #include "standard_options.h"
 
@@ -12,7 +11,10 @@ int main(int argc, char** argv) {
     char** first = argc > 0 ? argv + 1 : argv;
     std::vector<std::string_view> arguments(first, argv + argc);
     if (arguments.size() == 1) {
-        if (auto text = pervolt::StandardOptionText(arguments.front())) return console::PrintStandardOption(*text);
+        if (auto status = console::AnswerStandardOption(arguments.front(), argc > 0 ? argv[0] : nullptr,
+                                                        pervolt::kStandardTexts)) {
+            return *status;
+        }
     }
     console::StartConsole(console::Keyboard::None);
     pervolt::RunConverter(arguments);

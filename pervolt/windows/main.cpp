@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/standard_options.h"
 #include "command_tail.h"
 #include "converter.h"
 #include "standard_options.h"
@@ -32,13 +31,16 @@ std::wstring_view CommandTail(std::wstring_view line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const wchar_t* line = GetCommandLineW();
     const std::string tail = pervolt::BytesFromWide(CommandTail(line != nullptr ? line : L""));
     // The options by the converter's own rule for the tail: one argument, nothing
     // but blanks around it.
     if (const auto split = pervolt::SplitCommandTail(tail); split.size() == 1) {
-        if (auto text = pervolt::StandardOptionText(split.front())) return console::PrintStandardOption(*text);
+        if (auto status = console::AnswerStandardOption(split.front(), argc > 0 ? argv[0] : nullptr,
+                                                        pervolt::kStandardTexts)) {
+            return *status;
+        }
     }
     console::StartConsole(console::Keyboard::None);
     const std::string_view arguments[] = {tail};

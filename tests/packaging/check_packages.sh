@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages scripts/make-packages made, and runs the programs they hold
 # through the end-to-end table (packaged_programs_tests): the ARM ones under
-# qemu-user, the amd64 package installed with dpkg.
+# qemu-user (armel as on an ARMv6 Raspberry Pi), the amd64 package installed with
+# dpkg.
 #   check_packages.sh PACKAGES-DIR TABLE VERSION WHAT [ARCH]
 # WHAT: tarball ARCH | deb ARCH | installed-deb | zip | source.
 # Exits 77 (the test is skipped) where this machine cannot do it, saying why.
@@ -13,13 +14,22 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIPPED: $*"; exit 77; }
 
-# The emulator for an architecture, and the cross C library a dynamically linked
-# program of it loads.
-runner_for() {
+# The emulator for an architecture's programs ("" for the machine's own), and where
+# the cross C and C++ libraries are that a dynamically linked one of them loads.
+emulator_for() {
   case $1 in
     amd64) echo "" ;;
-    arm64) echo "$(command -v qemu-aarch64) -L /usr/aarch64-linux-gnu" ;;
-    armhf) echo "$(command -v qemu-arm) -L /usr/arm-linux-gnueabihf" ;;
+    arm64) echo "$(command -v qemu-aarch64)" ;;
+    armhf) echo "$(command -v qemu-arm)" ;;                 # ARMv7, its baseline
+    armel) echo "$(command -v qemu-arm) -cpu arm1176" ;;     # ARMv6: Raspberry Pi 1, Zero
+  esac
+}
+libraries_for() {
+  case $1 in
+    amd64) echo "" ;;
+    arm64) echo "-L /usr/aarch64-linux-gnu" ;;
+    armhf) echo "-L /usr/arm-linux-gnueabihf" ;;
+    armel) echo "-L /usr/arm-linux-gnueabi" ;;
   esac
 }
 
@@ -28,8 +38,26 @@ run_table() {  # PROGRAM-DIR RUNNER
     || fail "the end-to-end table failed for the programs in $1${2:+ (run by $2)}"
 }
 
-# The tags lintian may still report, each explained in the README's packaging notes.
-lintian_allowed='spare-manual-page|binary-has-unneeded-section|hardening-no-fortify-functions'
+# The commands on the PATH are relative links to the programs (ROOT BIN-DIR).
+check_commands() {
+  local program link
+  for program in install pervolt; do
+    link=$1/$2/orvane-$program
+    [ -L "$link" ] || fail "no link $2/orvane-$program"
+    [ "$(readlink "$link")" = "../libexec/orvane/$program" ] || fail "$2/orvane-$program -> $(readlink "$link")"
+    [ -x "$link" ] || fail "$2/orvane-$program leads to no program"
+  done
+}
+
+# Nothing lintian reports but what the package's own overrides explain (each with
+# its reason, in debian/); experimental checks included, which know 32-bit programs
+# built without 64-bit file offsets and times.
+check_lintian() {
+  command -v lintian >/dev/null || fail "lintian is not installed"
+  local tags
+  tags=$(lintian --no-cfg --info --pedantic --display-experimental "$@" 2>&1 | grep -E '^[EWIXP]: ' || true)
+  [ -z "$tags" ] || fail "lintian:"$'\n'"$tags"
+}
 
 case $what in
   tarball)
@@ -41,65 +69,70 @@ case $what in
              share/man/man1/orvane-install.1.gz share/man/man1/orvane-pervolt.1.gz; do
       [ -e "$top/$f" ] || fail "$tarball lacks $f"
     done
+    check_commands "$top" bin
     for program in install pervolt; do
+      file=$top/libexec/orvane/$program
       # Fully static: no program interpreter, no shared library.
-      if readelf -l "$top/libexec/orvane/$program" | grep -q INTERP \
-         || readelf -d "$top/libexec/orvane/$program" 2>/dev/null | grep -q NEEDED; then
+      if readelf -l "$file" | grep -q INTERP || readelf -d "$file" 2>/dev/null | grep -q NEEDED; then
         fail "$program in $tarball is not fully static"
       fi
+      readelf -lW "$file" | grep -q GNU_RELRO || fail "$program in $tarball has no RELRO segment"
+      # A static PIE where the C library has one (not 32-bit ARM's).
+      case $arch in
+        amd64|arm64) readelf -h "$file" | grep -q 'Type: *DYN' || fail "$program in $tarball is no static PIE" ;;
+      esac
     done
-    # Static programs need no C library beside them: the bare emulator runs them.
-    runner=$(runner_for "$arch"); runner=${runner%% -L *}
-    run_table "$top/libexec/orvane" "$runner"
+    # Static programs need no library beside them: the bare emulator runs them.
+    run_table "$top/libexec/orvane" "$(emulator_for "$arch")"
     ;;
 
   deb)
-    deb=$dir/orvane_${version}_$arch.deb
-    [ -f "$deb" ] || fail "no $deb"
+    mapfile -t debs < <(find "$dir" -maxdepth 1 -name "orvane_$version-*_$arch.deb")
+    ((${#debs[@]} == 1)) || fail "not one orvane_$version-*_$arch.deb in $dir: ${debs[*]}"
+    deb=${debs[0]}
     [ "$(dpkg-deb -f "$deb" Package)" = orvane ] || fail "package name"
-    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
+    [[ $(dpkg-deb -f "$deb" Version) == "$version"-* ]] || fail "version $(dpkg-deb -f "$deb" Version)"
     [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "architecture $(dpkg-deb -f "$deb" Architecture)"
+    # The C++ runtime is the distribution's shared one, and a dependency.
     depends=$(dpkg-deb -f "$deb" Depends)
-    [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "Depends: $depends"
+    for library in libc6 libstdc++6; do
+      [[ ", $depends" == *", $library (>= "[0-9]* ]] || fail "Depends lacks $library: $depends"
+    done
     dpkg-deb -x "$deb" "$scratch/root"
     for f in usr/libexec/orvane/install usr/libexec/orvane/pervolt usr/share/doc/orvane/copyright \
-             usr/share/doc/orvane/changelog.gz usr/share/man/man1/orvane-install.1.gz \
-             usr/share/man/man1/orvane-pervolt.1.gz; do
+             usr/share/doc/orvane/changelog.Debian.gz usr/share/doc/orvane/changelog.gz \
+             usr/share/man/man1/orvane-install.1.gz usr/share/man/man1/orvane-pervolt.1.gz; do
       [ -e "$scratch/root/$f" ] || fail "$deb lacks /$f"
     done
+    check_commands "$scratch/root" usr/bin
+    readelf -d "$scratch/root/usr/libexec/orvane/install" | grep -q 'NEEDED.*libstdc++' \
+      || fail "the C++ runtime is linked into install"
     grep -q 'Permission is hereby granted, free of charge' "$scratch/root/usr/share/doc/orvane/copyright" \
       || fail "the copyright file lacks the licence"
     zcat "$scratch/root/usr/share/man/man1/orvane-install.1.gz" | grep -q '/usr/libexec/orvane/install' \
       || fail "the manual page does not name /usr/libexec/orvane/install"
-    if [ "$arch" = amd64 ]; then
-      # The computed Depends is what dpkg-shlibdeps finds for the machine's own programs.
-      mkdir -p "$scratch/shlibdeps/debian"
-      printf 'Source: orvane\n\nPackage: orvane\nArchitecture: any\n' >"$scratch/shlibdeps/debian/control"
-      found=$(cd "$scratch/shlibdeps" && dpkg-shlibdeps -O "$scratch/root/usr/libexec/orvane/install" \
-                "$scratch/root/usr/libexec/orvane/pervolt" 2>/dev/null)
-      [ "$found" = "shlibs:Depends=$depends" ] || fail "Depends $depends, dpkg-shlibdeps finds ${found#*=}"
-    fi
-    if command -v lintian >/dev/null; then
-      tags=$(lintian --no-cfg --info --display-info "$deb" 2>/dev/null | grep -E '^[EWIXP]: ' || true)
-      unexplained=$(printf '%s\n' "$tags" | grep -Ev ": ($lintian_allowed)( |$)" | grep -v '^$' || true)
-      [ -z "$unexplained" ] || fail "lintian tags not explained in the README:"$'\n'"$unexplained"
-    else
-      fail "lintian is not installed"
-    fi
-    # The packaged programs run with the architecture's own C library.
-    run_table "$scratch/root/usr/libexec/orvane" "$(runner_for "$arch")"
+    check_lintian "$deb"
+    # The packaged programs run with the architecture's own libraries.
+    run_table "$scratch/root/usr/libexec/orvane" "$(emulator_for "$arch") $(libraries_for "$arch")"
     ;;
 
   installed-deb)
-    deb=$dir/orvane_${version}_amd64.deb
-    [ -f "$deb" ] || fail "no $deb"
+    mapfile -t debs < <(find "$dir" -maxdepth 1 -name "orvane_$version-*_amd64.deb")
+    ((${#debs[@]} == 1)) || fail "not one orvane_$version-*_amd64.deb in $dir"
     [ "$(id -u)" -eq 0 ] || skip "installing a package with dpkg -i needs root"
     if dpkg-query -W -f='${Status}' orvane 2>/dev/null | grep -q 'install ok installed'; then
       fail "orvane is already installed on this machine; not replacing it (dpkg --purge orvane first)"
     fi
     trap 'dpkg --purge orvane >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
-    dpkg -i "$deb" >/dev/null
+    dpkg -i "${debs[0]}" >/dev/null
     [ -x /usr/libexec/orvane/install ] && [ -x /usr/libexec/orvane/pervolt ] || fail "programs not installed"
+    # The commands are found on the PATH, and say so in their usage.
+    for program in install pervolt; do
+      [ "$(PATH=/usr/bin:/bin command -v "orvane-$program")" = "/usr/bin/orvane-$program" ] \
+        || fail "orvane-$program is not on the PATH"
+      usage=$("/usr/bin/orvane-$program" --help | head -n 1)
+      [[ $usage == "Usage: orvane-$program"* ]] || fail "orvane-$program --help: $usage"
+    done
     dpkg -L orvane | grep -qx /usr/share/man/man1/orvane-pervolt.1.gz || fail "the package lists no manual page"
     if grep -qs '^path-exclude=\{0,1\} */usr/share/man' /etc/dpkg/dpkg.cfg.d/*; then
       echo "note: this machine's dpkg leaves out manual pages (path-exclude); man not asked"
@@ -108,7 +141,9 @@ case $what in
     fi
     run_table /usr/libexec/orvane ""
     dpkg --purge orvane >/dev/null
-    [ ! -e /usr/libexec/orvane ] || fail "dpkg --purge left /usr/libexec/orvane behind"
+    for path in /usr/libexec/orvane /usr/bin/orvane-install /usr/bin/orvane-pervolt /usr/share/doc/orvane; do
+      [ ! -e "$path" ] && [ ! -L "$path" ] || fail "dpkg --purge left $path behind"
+    done
     ;;
 
   zip)
@@ -121,15 +156,27 @@ case $what in
     ;;
 
   source)
-    tarball=$dir/orvane-$version-source.tar.gz
+    tarball=$dir/orvane-$version.tar.gz
     [ -f "$tarball" ] || fail "no $tarball"
     listing=$(tar -tzf "$tarball")
     for f in CMakeLists.txt LICENSE CHANGELOG.md README.md scripts/make-packages man/orvane-install.1.in; do
-      grep -qx "orvane-$version-source/$f" <<<"$listing" || fail "$tarball lacks $f"
+      grep -qx "orvane-$version/$f" <<<"$listing" || fail "$tarball lacks $f"
     done
-    if grep -E "^orvane-$version-source/(build[^/]*|\.git)(/|$)" <<<"$listing" | head -n 3 | grep .; then
-      fail "$tarball holds build trees or git data"
+    if grep -Ev "^orvane-$version/" <<<"$listing" | head -n 3 | grep .; then
+      fail "$tarball has files outside orvane-$version/"
     fi
+    if grep -E "^orvane-$version/(build[^/]*|\.git|debian)(/|$)" <<<"$listing" | head -n 3 | grep .; then
+      fail "$tarball holds build trees, git data or the Debian packaging"
+    fi
+    # The Debian source package: its orig tarball is this one, it unpacks, and its
+    # changelog names this version.
+    cmp -s "$tarball" "$dir/orvane_$version.orig.tar.gz" || fail "the orig tarball is not the source tarball"
+    mapfile -t dscs < <(find "$dir" -maxdepth 1 -name "orvane_$version-*.dsc")
+    ((${#dscs[@]} == 1)) || fail "not one orvane_$version-*.dsc in $dir"
+    (cd "$scratch" && dpkg-source --no-check -x "${dscs[0]}" unpacked >/dev/null) || fail "dpkg-source -x failed"
+    changelog_version=$(dpkg-parsechangelog -l "$scratch/unpacked/debian/changelog" -S Version)
+    [[ $changelog_version == "$version"-* ]] || fail "debian/changelog is for $changelog_version"
+    check_lintian "${dscs[0]}"
     ;;
 
   *) fail "unknown check $what" ;;

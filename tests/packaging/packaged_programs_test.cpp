@@ -3,10 +3,14 @@
 // ORVANE_PROGRAM_RUNNER is put before each program (blank-separated words; for
 // example "/usr/bin/qemu-aarch64" for ARM programs, or nothing for the machine's
 // own). tests/packaging/check_packages runs this table for each package.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -15,6 +19,7 @@
 
 #include "installer_runs.h"
 #include "news_file_name.h"
+#include "orvane/version.h"
 #include "pc_screen.h"
 #include "pty_terminal.h"
 #include "run_piped.h"
@@ -111,13 +116,57 @@ TEST(PackagedPrograms, ConverterRenamesTheFileToTheNewsFileName) {
     EXPECT_EQ(ReadFile(directory.Path() / test_support::kNewsFileName), "\x1b[1;36mnews\r\n");
 }
 
+// Files a 32-bit program built without 64-bit offsets and times cannot look at
+// (EOVERFLOW): the converter took them for missing, the installer stopped with 162.
+struct OrdinaryFile {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+};
+
+const OrdinaryFile kFilesBeyond32Bits[] = {
+    {"dated 2040", [](const fs::path& file) {
+         WriteFile(file, "news\r\n");
+         const std::int64_t year2040 = 2208988800;  // 2040-01-01 00:00:00 UTC
+         const timespec times[2] = {{static_cast<time_t>(year2040), 0}, {static_cast<time_t>(year2040), 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+     }},
+    {"3 GiB, sparse", [](const fs::path& file) {
+         WriteFile(file, "news\r\n");
+         fs::resize_file(file, std::uintmax_t{3} << 30);
+     }},
+};
+
+TEST(PackagedPrograms, ConverterRenamesAFileBeyondThirtyTwoBits) {
+    for (const auto& file : kFilesBeyond32Bits) {
+        const TemporaryDirectory directory;
+        file.make(directory.Path() / "NEWS.ANS");
+        const auto size = fs::file_size(directory.Path() / "NEWS.ANS");
+        auto argv = Command("pervolt");
+        argv.push_back("NEWS.ANS");
+        const auto run = RunIn(directory.Path(), argv);
+        EXPECT_NE(run.output.find("Renaming NEWS.ANS"), std::string::npos) << file.what << '\n' << run.output;
+        EXPECT_EQ(ListDirectory(directory.Path()), std::vector<std::string>{test_support::kNewsFileName}) << file.what;
+        EXPECT_EQ(fs::file_size(directory.Path() / test_support::kNewsFileName), size) << file.what;
+    }
+}
+
+TEST(PackagedPrograms, InstallerReplacesASettingsFileBeyondThirtyTwoBits) {
+    for (const auto& file : kFilesBeyond32Bits) {
+        const TemporaryDirectory directory;
+        file.make(directory.Path() / "TALVN.CFG");
+        const auto run = RunIn(directory.Path(), Command("install"), std::string(installer_runs::kExampleAnswers));
+        EXPECT_EQ(run.status, 0) << file.what << '\n' << run.output;
+        EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), installer_runs::kExampleFile) << file.what;
+    }
+}
+
 TEST(PackagedPrograms, BothNameThisVersion) {
     for (const std::string program : {"install", "pervolt"}) {
         auto argv = Command(program);
         argv.push_back("--version");
         const auto run = test_support::RunPiped(argv);
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(run.output, program + " (orvane) " ORVANE_VERSION "\n");
+        EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), program + " (orvane) " ORVANE_VERSION "\n");
     }
 }
 

@@ -1,23 +1,29 @@
 // "--help" and "--version" as the one argument of either program: the text on
-// standard output, status 0, and the terminal never touched. Any other command line
-// keeps its old meaning.
+// standard output, status 0, and the terminal never touched; a text that cannot be
+// written is said so. Any other command line keeps its old meaning.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "news_file_name.h"
+#include "orvane/version.h"
 #include "pty_terminal.h"
 #include "run_piped.h"
+#include "shell_command.h"
 #include "temporary_directory.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::kNewsFileName;
 using test_support::ListDirectory;
 using test_support::ReadFile;
+using test_support::RunCommand;
 using test_support::RunPiped;
+using test_support::ShellQuoted;
 using test_support::TemporaryDirectory;
 using test_support::WriteFile;
 
@@ -28,7 +34,7 @@ TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
     const struct {
         std::string program, option, start;
     } cases[] = {
-        {kInstall, "--help", "Usage: install\n"},
+        {kInstall, "--help", "Usage: installer\n"},
         {kInstall, "--version", "install (orvane) " ORVANE_VERSION "\n"},
         {kPervolt, "--help", "Usage: pervolt FILENAME\n"},
         {kPervolt, "--version", "pervolt (orvane) " ORVANE_VERSION "\n"},
@@ -38,9 +44,6 @@ TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
         const auto piped = RunPiped({c.program, c.option});
         EXPECT_EQ(piped.status, 0) << c.program << ' ' << c.option;
         EXPECT_EQ(piped.output.substr(0, c.start.size()), c.start) << piped.output;
-        if (c.option == "--version") {
-            EXPECT_EQ(piped.output, c.start);
-        }
 
         // In a terminal: no escape sequence, the modes as they were.
         const TemporaryDirectory directory;
@@ -56,6 +59,56 @@ TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
     }
 }
 
+TEST(StandardOptions, VersionNamesTheReleaseItsCopyrightAndLicence) {
+    for (const auto& [program, name] : {std::pair{kInstall, "install"}, std::pair{kPervolt, "pervolt"}}) {
+        EXPECT_EQ(RunPiped({program, "--version"}).output,
+                  std::string(name) + " (orvane) " ORVANE_VERSION "\n"
+                  "Copyright (C) 2026 The orvane developers\n"
+                  "License MIT: you are free to use, change and redistribute it.\n"
+                  "There is NO WARRANTY, to the extent permitted by law.\n");
+    }
+}
+
+// The usage names the command as it was typed (the links on the PATH, the programs
+// by their own names), fits the 80 columns the programs are made for, and ends
+// with where to report a fault.
+TEST(StandardOptions, HelpNamesTheProgramAsRunAndFitsEightyColumns) {
+    const TemporaryDirectory links;
+    const struct {
+        std::string program, name, usage;
+    } cases[] = {
+        {kInstall, "install", "Usage: install\n"},
+        {kInstall, "orvane-install", "Usage: orvane-install\n"},
+        {kPervolt, "pervolt", "Usage: pervolt FILENAME\n"},
+        {kPervolt, "orvane-pervolt", "Usage: orvane-pervolt FILENAME\n"},
+    };
+    for (const auto& c : cases) {
+        const fs::path link = links.Path() / c.name;
+        fs::create_symlink(c.program, link);
+        const auto run = RunPiped({link.string(), "--help"});
+        EXPECT_EQ(run.status, 0) << c.name;
+        EXPECT_EQ(run.output.substr(0, c.usage.size()), c.usage) << run.output;
+        EXPECT_NE(run.output.find("  " + c.name + " --version"), std::string::npos) << run.output;
+        const std::string last = "\nReport faults to <" ORVANE_FAULT_REPORTS ">.\n";
+        ASSERT_GE(run.output.size(), last.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << c.name << ": " << line;
+        }
+    }
+}
+
+TEST(StandardOptions, ATextThatCannotBeWrittenIsSaidSoWithAFailingStatus) {
+    for (const auto& [program, name] : {std::pair{kInstall, "installer"}, std::pair{kPervolt, "pervolt"}}) {
+        for (const std::string option : {"--help", "--version"}) {
+            const auto run = RunCommand(ShellQuoted(program) + " " + option + " 2>&1 >/dev/full");
+            EXPECT_NE(run.status, 0) << name << ' ' << option;
+            EXPECT_EQ(run.output, std::string(name) + ": write error: No space left on device\n");
+        }
+    }
+}
+
 TEST(StandardOptions, OnlyTheWholeOneArgumentCounts) {
     const TemporaryDirectory directory;
     const auto run = [&](std::vector<std::string> argv) {
@@ -66,7 +119,7 @@ TEST(StandardOptions, OnlyTheWholeOneArgumentCounts) {
     // A file named --version is installed when named ./--version, and left alone
     // when the option is asked for.
     WriteFile(directory.Path() / "--version", "news\r\n");
-    EXPECT_EQ(run({kPervolt, "--version"}).output, "pervolt (orvane) " ORVANE_VERSION "\n");
+    EXPECT_EQ(run({kPervolt, "--version"}).output.find("pervolt (orvane) " ORVANE_VERSION "\n"), 0u);
     EXPECT_EQ(ListDirectory(directory.Path()), std::vector<std::string>{"--version"});
     const auto renamed = run({kPervolt, "./--version"});
     EXPECT_EQ(renamed.status, 0) << renamed.output;

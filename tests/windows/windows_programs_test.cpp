@@ -19,6 +19,7 @@
 
 #include "file_tree.h"
 #include "installer_runs.h"
+#include "orvane/version.h"
 #include "outcomes.h"
 #include "screen_diff.h"
 #include "title_screen_layout.h"

@@ -8,11 +8,21 @@
 
 namespace console {
 
-// `usage` when `argument` is "--help", `version` when it is "--version", else nothing.
-std::optional<std::string_view> StandardOptionText(std::string_view argument, std::string_view usage,
-                                                   std::string_view version);
+// What a program answers to the two options.
+struct ProgramTexts {
+    // The program's own name, which --version gives: "install".
+    std::string_view name;
+    // The --help text, without the line that says where to report a fault (every
+    // program's ends with the same one). Each "{name}" in it shows the name the
+    // program was run by, the last part of argv[0], so that the usage names the
+    // command the user typed: orvane-install where that link ran it.
+    std::string_view usage;
+};
 
-// Prints `text` on standard output: 0 when it all got there, else 1.
-int PrintStandardOption(std::string_view text);
+// When `argument` is "--help" or "--version": prints the answer on standard output
+// and gives the exit status, 0, or 1 once a line on standard error has said why the
+// text could not be written. Anything else: nothing, and nothing printed. `argv0` is
+// the program's argv[0] (null when it was started without one).
+std::optional<int> AnswerStandardOption(std::string_view argument, const char* argv0, const ProgramTexts& texts);
 
 }  // namespace console
