@@ -40,6 +40,15 @@ if(ORVANE_STATIC)
                       -ffunction-sections -fdata-sections)
   add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
 endif()
+# The Windows programs likewise get no distribution's flags: the same stack
+# protector and fortified calls (mingw-w64 links their checks in with -static); the
+# linker already makes them address-randomised (DYNAMIC_BASE, HIGH_ENTROPY_VA) and
+# not executable where they hold data (NX_COMPAT).
+if(WIN32)
+  add_compile_options(-fstack-protector-strong)
+  add_link_options(-fstack-protector-strong)  # links the checks' library
+  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
+endif()
 
 function(orvane_add_program target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME" "SOURCES;LIBRARIES")

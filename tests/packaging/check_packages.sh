@@ -153,6 +153,19 @@ case $what in
     for f in install.exe pervolt.exe LICENSE CHANGELOG.md; do
       grep -qx "orvane-$version-windows-x86_64/$f" <<<"$listing" || fail "$zip lacks $f"
     done
+    # Hardened as the static programs are: the stack protector's and the fortified
+    # calls' checks linked in, address-randomised, data not executable.
+    unzip -q "$zip" -d "$scratch"
+    for program in install pervolt; do
+      file=$scratch/orvane-$version-windows-x86_64/$program.exe
+      texts=$(strings -a "$file")
+      grep -q 'stack smashing detected' <<<"$texts" || fail "$program.exe has no stack protector"
+      grep -q 'buffer overflow detected' <<<"$texts" || fail "$program.exe has no fortified calls"
+      flags=$(x86_64-w64-mingw32-objdump -p "$file")
+      for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+        grep -qw "$flag" <<<"$flags" || fail "$program.exe lacks $flag"
+      done
+    done
     ;;
 
   source)
