@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "existing_file.h"
 #include "news_file.h"
-#include "rename_no_replace.h"
 #include "shown_name.h"
 
 namespace pervolt {
@@ -44,6 +43,9 @@ std::string RenameFailureReason(int error) {
         case EXDEV: return "the file is on another file system";
         case EEXIST: return "a news file is already there";
         case EBUSY: return "the file is in use by another program";
+#ifdef ESTALE  // where the rename checks the name first (not Windows)
+        case ESTALE: return "its name was given to another file meanwhile";
+#endif
         case EACCES:
         case EPERM: return "no permission to change the directory";
         default: return std::strerror(error);
@@ -78,10 +80,10 @@ int Convert(std::span<const std::string_view> arguments) {
     console::Present();
     // The news file must open as the file argument 1 opened; a symbolic link moved
     // here whose relative target would then lead elsewhere, or nowhere, is not moved.
-    if (!ansiFile.StillLeadsHereFromCurrentDirectory(ansiName)) {
+    if (!ansiFile.StillLeadsHereFromCurrentDirectory()) {
         return RenameFailed("the link would not lead to the file from here");
     }
-    if (int error = RenameNoReplace(ansiName, newsName); error != 0) return RenameFailed(RenameFailureReason(error));
+    if (int error = ansiFile.RenameNoReplace(newsName); error != 0) return RenameFailed(RenameFailureReason(error));
     return 0;
 }
 

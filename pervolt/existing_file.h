@@ -1,8 +1,10 @@
 // An open of a file that is already there, for reading and writing, that never
 // creates or truncates it. No data is read or written through it: the open is
-// the test of whether the file can be taken.
+// the test of whether the file can be taken, and the file opened is the one that is
+// then renamed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pervolt {
@@ -12,9 +14,12 @@ public:
     // Opens `path` (whole, byte for byte). On POSIX only a regular file is opened:
     // the name is looked at first without opening what it holds, since opening a
     // device may act by itself (a tape rewinds, a watchdog starts), and the file
-    // opened is the one looked at. A regular file's open waits for a lease another
-    // program holds on it to break. A file with no write bit for anyone is
-    // read-only whoever runs the program, root included: it does not open.
+    // opened is the one looked at. The directory that holds the name is looked up
+    // here, once; every later step on the name goes through it, so that a directory
+    // on the way swapped for a link meanwhile leads nowhere new. A regular file's
+    // open waits for a lease another program holds on it to break. A file with no
+    // write bit for anyone is read-only whoever runs the program, root included: it
+    // does not open.
     explicit ExistingFile(const std::string& path);
     ~ExistingFile();
     ExistingFile(const ExistingFile&) = delete;
@@ -26,13 +31,30 @@ public:
     // can show: not a FIFO or a device.
     bool IsRegularFile() const;
 
-    // Whether `path`, moved into the current directory, would still lead to this
-    // file. Only a symbolic link can stop doing so: its target is then read from
-    // the current directory, and a relative one may lead elsewhere or nowhere.
-    bool StillLeadsHereFromCurrentDirectory(const std::string& path) const;
+    // Whether the name, moved into the current directory, would still lead to this
+    // file. Only a symbolic link can stop doing so: its target is then read from the
+    // current directory, and a relative one may lead elsewhere or nowhere.
+    bool StillLeadsHereFromCurrentDirectory() const;
+
+    // Gives the name this file was opened by the name `to` in the current
+    // directory, only where `to` is free, in one step: there is no moment between
+    // a test and the rename in which another file could be replaced. On POSIX the
+    // name is taken from the directory found at the open, and only while it still
+    // holds what was looked at then (ESTALE where another entry stands there now).
+    // Returns 0, or the errno of the failure (EEXIST when `to` is taken, EXDEV
+    // across file systems); both names stay as they were on failure.
+    int RenameNoReplace(const std::string& to) const;
 
 private:
     int fd_ = -1;
+    std::string path_;  // as given
+    // Where names are looked up through directories (POSIX): the directory that
+    // holds the last step of `path_` (an O_PATH descriptor), that step, and the
+    // entry's identity (a link's own, where the step is a link).
+    int directory_ = -1;
+    std::string name_;
+    std::uint64_t device_ = 0;
+    std::uint64_t inode_ = 0;
 };
 
 }  // namespace pervolt

@@ -1,30 +1,38 @@
-#include "rename_no_replace.h"
-#include "posix/rename_by_linking.h"
-
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "existing_file.h"
+#include "posix/rename_at.h"
+
 namespace pervolt {
 
-int RenameByLinking(const std::string& from, const std::string& to) {
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
-    if (::unlink(from.c_str()) != 0) {
-        int error = errno;
-        ::unlink(to.c_str());
+int RenameByLinkingAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to) {
+    if (::linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return errno;
+    if (::unlinkat(fromDirectory, from.c_str(), 0) != 0) {
+        const int error = errno;
+        ::unlinkat(toDirectory, to.c_str(), 0);
         return error;
     }
     return 0;
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int error = errno;
+int RenameNoReplaceAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to) {
+    if (::renameat2(fromDirectory, from.c_str(), toDirectory, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int error = errno;
     // A file system without the flag answers EINVAL, a kernel without the call ENOSYS.
-    if (error == EINVAL || error == ENOSYS) return RenameByLinking(from, to);
+    if (error == EINVAL || error == ENOSYS) return RenameByLinkingAt(fromDirectory, from, toDirectory, to);
     return error;
+}
+
+int ExistingFile::RenameNoReplace(const std::string& to) const {
+    struct stat now {};
+    if (::fstatat(directory_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (now.st_dev != device_ || now.st_ino != inode_) return ESTALE;
+    return RenameNoReplaceAt(directory_, name_, AT_FDCWD, to);
 }
 
 }  // namespace pervolt

@@ -12,7 +12,7 @@
 
 namespace pervolt {
 
-ExistingFile::ExistingFile(const std::string& path) {
+ExistingFile::ExistingFile(const std::string& path) : path_(path) {
     HANDLE handle = CreateFileW(WideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -32,6 +32,6 @@ bool ExistingFile::IsRegularFile() const {
 
 // Not looked into on Windows: a symbolic link there takes a privilege to make, and
 // its name moves as any other.
-bool ExistingFile::StillLeadsHereFromCurrentDirectory(const std::string&) const { return true; }
+bool ExistingFile::StillLeadsHereFromCurrentDirectory() const { return true; }
 
 }  // namespace pervolt

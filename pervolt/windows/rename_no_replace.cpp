@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "rename_no_replace.h"
+#include "existing_file.h"
 #include "wide_text.h"
 
 namespace pervolt {
@@ -30,8 +30,8 @@ int ErrnoFor(DWORD error) {
 
 }  // namespace
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (MoveFileExW(WideFromBytes(from).c_str(), WideFromBytes(to).c_str(), 0)) return 0;
+int ExistingFile::RenameNoReplace(const std::string& to) const {
+    if (MoveFileExW(WideFromBytes(path_).c_str(), WideFromBytes(to).c_str(), 0)) return 0;
     return ErrnoFor(GetLastError());
 }
 

@@ -11,6 +11,7 @@
 
 #include "fifo_witness.h"
 #include "installer_runs.h"
+#include "news_file_name.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -25,17 +26,22 @@ using test_support::WriteFile;
 const std::string kOldFile = "old settings\r\n";
 
 struct Swap {
-    std::string name;   // swapped
-    std::string with;   // renamed over it
-    std::string after;  // "open" or "fsync"
+    std::string name;      // swapped
+    std::string with;      // renamed over it
+    std::string after;     // "open" or "fsync"
+    std::string when{};    // the last step whose open makes the swap, where not `name`
+    bool exchange = false;  // the two entries exchanged rather than one renamed over the other
 };
 
 // Runs `command` in `work` with the swap made once, as the library describes.
 CommandResult RunWithSwap(const fs::path& work, const Swap& swap, const std::string& command) {
-    return test_support::RunCommand("cd " + ShellQuoted(work.string()) + " && ORVANE_SWAP_NAME=" +
-                                    ShellQuoted(swap.name) + " ORVANE_SWAP_WITH=" + ShellQuoted(swap.with) +
-                                    " ORVANE_SWAP_AFTER=" + swap.after + " ORVANE_SWAP_LOG=../swapped LD_PRELOAD=" +
-                                    ShellQuoted(SWAP_NAME_AFTER_PRELOAD) + " " + command + " 2>&1");
+    std::string settings = "ORVANE_SWAP_NAME=" + ShellQuoted(swap.name) + " ORVANE_SWAP_WITH=" +
+                           ShellQuoted(swap.with) + " ORVANE_SWAP_AFTER=" + swap.after;
+    if (!swap.when.empty()) settings += " ORVANE_SWAP_WHEN=" + ShellQuoted(swap.when);
+    if (swap.exchange) settings += " ORVANE_SWAP_EXCHANGE=1";
+    return test_support::RunCommand("cd " + ShellQuoted(work.string()) + " && " + settings +
+                                    " ORVANE_SWAP_LOG=../swapped LD_PRELOAD=" + ShellQuoted(SWAP_NAME_AFTER_PRELOAD) +
+                                    " " + command + " 2>&1");
 }
 
 std::string SwapLog(const fs::path& work) {
@@ -122,6 +128,28 @@ TEST(ConverterRun, AFileSwappedForAFifoAfterTheLookIsNotOpened) {
     EXPECT_TRUE(run.status >= 0 && run.status < 128) << run.status << "\n" << run.output;
     EXPECT_FALSE(witness.WriterCame()) << "the FIFO swapped in was opened\n" << run.output;
     EXPECT_EQ(ReadFile(root.Path() / "kept.ans"), "\x1b[1;36mToday's news\r\n");
+}
+
+// The converter renames the name it looked at, in the directory it looked in: a
+// directory on the way that another user swaps for a link to a directory of root's
+// once the file in it has been seen leads the rename nowhere new. The file named is
+// the one installed, and the other directory's file of the same name stays there.
+TEST(ConverterRun, ADirectorySwappedForALinkAfterTheLookMovesNothingFromWhereTheLinkLeads) {
+    test_support::TemporaryDirectory root;
+    const fs::path board = root.Path() / "board";
+    fs::create_directories(board / "upload");
+    fs::create_directory(root.Path() / "private");
+    WriteFile(board / "upload" / "NEWS.ANS", "the user's news\r\n");
+    WriteFile(root.Path() / "private" / "NEWS.ANS", "root's own file\n");
+    fs::create_directory_symlink("../private", board / "decoy");
+
+    const CommandResult run = RunWithSwap(board, {"upload", "decoy", "open", "NEWS.ANS", true},
+                                          ShellQuoted(PERVOLT_PROGRAM) + " upload/NEWS.ANS < /dev/null");
+
+    ASSERT_EQ(SwapLog(board), "swapped upload after open\n") << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFile(root.Path() / "private" / "NEWS.ANS"), "root's own file\n");
+    EXPECT_EQ(ReadFile(board / test_support::kNewsFileName), "the user's news\r\n");
 }
 
 }  // namespace

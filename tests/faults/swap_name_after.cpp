@@ -7,10 +7,16 @@
 //   ORVANE_SWAP_AFTER=open     after the first open (or openat) of a path whose last
 //                              step is ORVANE_SWAP_NAME: the program has looked once
 //   ORVANE_SWAP_AFTER=fsync    after the first fsync: the new content is written
+//   ORVANE_SWAP_WHEN=name      with ORVANE_SWAP_AFTER=open: the last step whose open
+//                              makes the swap (default ORVANE_SWAP_NAME), for a
+//                              directory on the way swapped once the file in it is seen
+//   ORVANE_SWAP_EXCHANGE=1     the two entries exchanged (RENAME_EXCHANGE) instead, so
+//                              that a directory can be swapped for a link in one step
 //   ORVANE_SWAP_LOG=path       "swapped NAME after CALL" is appended here when it happens
 //
 // Without ORVANE_SWAP_NAME every call goes through unchanged.
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,11 +53,14 @@ void SwapAfter(const char* call, const char* path) {
     const char* after = std::getenv("ORVANE_SWAP_AFTER");
     if (swapped || name == nullptr || with == nullptr || after == nullptr || std::strcmp(after, call) != 0) return;
     if (path != nullptr) {
+        const char* when = std::getenv("ORVANE_SWAP_WHEN");
         const char* slash = std::strrchr(path, '/');
-        if (std::strcmp(slash != nullptr ? slash + 1 : path, name) != 0) return;
+        if (std::strcmp(slash != nullptr ? slash + 1 : path, when != nullptr ? when : name) != 0) return;
     }
     swapped = true;
-    if (::rename(with, name) == 0) Note(name, call);
+    const bool exchange = std::getenv("ORVANE_SWAP_EXCHANGE") != nullptr;
+    const int moved = exchange ? ::renameat2(AT_FDCWD, with, AT_FDCWD, name, RENAME_EXCHANGE) : ::rename(with, name);
+    if (moved == 0) Note(name, call);
 }
 
 int Opened(int fd, const char* path) {

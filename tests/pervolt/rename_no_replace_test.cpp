@@ -1,7 +1,6 @@
 // Both ways of renaming without replacing, on the real file system: the one the
 // converter uses, and the one it falls back on where the file system lacks it.
-#include "rename_no_replace.h"
-
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include <string>
 
 #include "file_tree.h"
-#include "posix/rename_by_linking.h"
+#include "posix/rename_at.h"
 
 namespace {
 
@@ -20,6 +19,14 @@ using test_support::List;
 using test_support::Listing;
 
 using RenameFunction = int (*)(const std::string&, const std::string&);
+
+// Paths from the current directory, as the converter's names are.
+int NoReplaceFlag(const std::string& from, const std::string& to) {
+    return pervolt::RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+int Linking(const std::string& from, const std::string& to) {
+    return pervolt::RenameByLinkingAt(AT_FDCWD, from, AT_FDCWD, to);
+}
 
 class RenameWithoutReplacing : public ::testing::TestWithParam<RenameFunction> {};
 
@@ -61,7 +68,7 @@ TEST_P(RenameWithoutReplacing, RefusesAnotherFileSystem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RenameWithoutReplacing,
-                         ::testing::Values(&pervolt::RenameNoReplace, &pervolt::RenameByLinking),
+                         ::testing::Values(&NoReplaceFlag, &Linking),
                          [](const auto& info) { return info.index == 0 ? "NoReplaceFlag" : "Linking"; });
 
 }  // namespace
