@@ -81,7 +81,7 @@ void Flush() {
         const std::string_view rest = std::string_view(terminal.out).substr(terminal.sent);
         if (!signals::EnterBlockingWrite()) {
             if (process::WriteWithoutWaiting(rest) < rest.size()) {
-                terminal_renderer::Resize(terminal.view, terminal.view.columns, terminal.view.rows);
+                terminal_renderer::Invalidate(terminal.view);
             }
             break;
         }
@@ -97,7 +97,7 @@ void Flush() {
         } else if (wouldBlock) {
             if (writable) continue;
             // What the terminal shows is unknown now: repaint it whole next time.
-            terminal_renderer::Resize(terminal.view, terminal.view.columns, terminal.view.rows);
+            terminal_renderer::Invalidate(terminal.view);
             break;
         } else {
             terminal.gone = true;  // EIO or EPIPE: nobody is reading any more
@@ -153,7 +153,7 @@ void Present(const ScreenModel& model) {
 }
 
 void Bell(const ScreenModel& model) {
-    if (QueueUpdate(model)) terminal.out += '\a';
+    if (QueueUpdate(model)) terminal_renderer::AppendBell(terminal.out);
 }
 
 void Close(const ScreenModel& model) {
