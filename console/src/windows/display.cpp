@@ -65,12 +65,11 @@ void ClearWindow(const SMALL_RECT& window) {
 // A cell's attribute as the console shows it: the start colors, until the program
 // sets a color, are the console's own (a light console stays light). The blink bit
 // shows as a bright background either way.
-WORD ConsoleAttribute(const ScreenModel& model, Attribute attribute) {
+WORD ConsoleAttribute(Attribute attribute) {
     WORD shown = attribute;
-    if (!model.foregroundSet && (attribute & 0x0F) == (kStartAttribute & 0x0F)) {
-        shown = static_cast<WORD>((shown & ~0x0F) | (screen.ownAttribute & 0x0F));
-    }
-    if (!model.backgroundSet && (attribute & 0x70) == (kStartAttribute & 0x70)) {
+    const OwnColors own = ShownAsOwn(attribute, screen.own);
+    if (own.foreground) shown = static_cast<WORD>((shown & ~0x0F) | (screen.ownAttribute & 0x0F));
+    if (own.background) {
         shown = static_cast<WORD>((shown & 0x0F) | (screen.ownAttribute & 0xF0) | (attribute & 0x80));
     }
     return shown;
@@ -85,7 +84,7 @@ bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int b
             const Cell& cell = model.cells[y * kColumns + x];
             CHAR_INFO& out = buffer[(y - top) * width + (x - left)];
             out.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.character));
-            out.Attributes = ConsoleAttribute(model, cell.attribute);
+            out.Attributes = ConsoleAttribute(cell.attribute);
         }
     }
     SMALL_RECT region{
