@@ -17,6 +17,14 @@ namespace console::keyboard {
 inline constexpr int kBreakKey = 0x100;    // Ctrl-C
 inline constexpr int kEndOfInput = 0x101;  // the input has ended
 
+// The key code of one typed character, whatever sent it (a terminal's bytes, a
+// console's key event): Ctrl-C the break key; LF Enter as CR is (a terminal's line
+// end, a console's Ctrl-Enter); DEL Backspace as BS is (a terminal's Backspace, a
+// console's Ctrl-Backspace); every other control code as the PC delivers it (Esc,
+// Ctrl-A ...); the rest its code page 437 byte; -1 for a character the code page
+// lacks (a typed smiley is not a Ctrl-A).
+int KeyOfCharacter(char32_t c);
+
 // The keys one input step completes: at most four (a broken UTF-8 sequence of
 // three bytes gives its bytes back as three keys, then the byte that broke it).
 struct Keys {

@@ -2,16 +2,16 @@
 // through the key decoder.
 //
 // Console keys come as key events that already carry their character, so they need
-// no decoder: the character becomes its code page 437 byte, and keys without one
-// (cursor and function keys, Shift and the like) are not keys for line input. Ctrl-C
-// and Ctrl-Break are console control events, not keys (windows/signals.cpp).
+// no decoder: the character becomes its key code by the decoder's own rule
+// (KeyOfCharacter), and keys without one (cursor and function keys, Shift and the
+// like) are not keys for line input. Ctrl-C and Ctrl-Break are console control
+// events, not keys (windows/signals.cpp).
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "console/cp437.h"
 #include "console_core.h"
 #include "decoded_keys.h"
 #include "keyboard.h"
@@ -62,20 +62,6 @@ void MakeInputRaw() {
 
 constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
-
-// The key code of a typed character, or -1 for one that code page 437 lacks.
-int KeyOfCharacter(WCHAR c) {
-    switch (c) {
-        case 0x03: return kBreakKey;
-        case 0x0A: return 0x0D;  // Ctrl-Enter
-        case 0x7F: return 0x08;  // Ctrl-Backspace
-        default: break;
-    }
-    if (c < 0x20) return c;                     // Backspace, Enter, Ctrl-A, Ctrl-D ...
-    if (c >= 0xD800 && c <= 0xDFFF) return -1;  // beyond the code page in any case
-    auto byte = Cp437FromUnicode(c);
-    return byte ? *byte : -1;
-}
 
 // The key code of one input event, or -1 for an event that is no key.
 int KeyOf(const INPUT_RECORD& record) {
