@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/posix/wait_until_writable.h"
 #include "open_file.h"
 #include "io_failure.h"
 #include "settings_content.h"

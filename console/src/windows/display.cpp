@@ -16,6 +16,7 @@
 #include "console/cp437.h"
 #include "display.h"
 #include "front_buffer.h"
+#include "speaker.h"
 
 namespace console::display {
 namespace {
@@ -156,51 +157,79 @@ void Update(const ScreenModel& model) {
     PlaceCursor(visible, model.CursorColumn() - 1, model.CursorRow() - 1);
 }
 
+// The console as the output in use; tones by the system's Beep through each pause.
+class Console final : public Output {
+public:
+    Console() = default;
+    explicit Console(const ScreenModel& model) : model_(&model) {}
+
+    void Present() override {
+        if (screen.open && !screen.gone) Update(*model_);
+    }
+
+    void Tone(unsigned hz) override {
+        Present();
+        speaker::Start(hz);
+    }
+
+    bool Pause(unsigned ms) override {
+        speaker::SoundFor(ms);
+        return true;
+    }
+
+    void Silence() override { speaker::Stop(); }
+
+    void Close(int) override {
+        Silence();
+        CloseAtOnce();
+    }
+
+    void CloseAtOnce() override {
+        if (!screen.open) return;
+        screen.open = false;
+        if (screen.gone) return;
+        Update(*model_);
+        if (screen.gone) return;
+        // The console's own text goes on below the screen's content, in its own colors.
+        Visible visible{};
+        if (!ReadWindow(visible)) return;
+        int below = LowestUsedRow(*model_, visible.columns, visible.rows) + 1;
+        SetConsoleTextAttribute(screen.out, screen.ownAttribute);
+        if (below < visible.rows) {
+            SetConsoleCursorPosition(screen.out,
+                                     COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + below)});
+            return;
+        }
+        SetConsoleCursorPosition(
+            screen.out, COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + visible.rows - 1)});
+        DWORD written = 0;
+        WriteConsoleW(screen.out, L"\n", 1, &written, nullptr);
+    }
+
+private:
+    const ScreenModel* model_ = nullptr;
+};
+
+Console console;
+
 }  // namespace
 
-bool Open() {
+// Console cells carry Unicode: there is no encoding to choose.
+Output* Open(const ScreenModel& model, Charset) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (out == INVALID_HANDLE_VALUE || out == nullptr || !GetConsoleMode(out, &mode) ||
         !GetConsoleScreenBufferInfo(out, &info)) {
-        return false;
+        return nullptr;
     }
     screen = ConsoleScreen{};
     screen.open = true;
     screen.out = out;
     screen.ownAttribute = info.wAttributes;
-    return true;
-}
-
-void Present(const ScreenModel& model) {
-    if (screen.open && !screen.gone) Update(model);
-}
-
-// The speaker beeps through the system here, never with the console's bell; the
-// drawing is shown all the same.
-void Bell(const ScreenModel& model) { Present(model); }
-
-void Close(const ScreenModel& model) {
-    if (!screen.open) return;
-    screen.open = false;
-    if (screen.gone) return;
-    Update(model);
-    if (screen.gone) return;
-    // The console's own text goes on below the screen's content, in its own colors.
-    Visible visible{};
-    if (!ReadWindow(visible)) return;
-    int below = LowestUsedRow(model, visible.columns, visible.rows) + 1;
-    SetConsoleTextAttribute(screen.out, screen.ownAttribute);
-    if (below < visible.rows) {
-        SetConsoleCursorPosition(screen.out,
-                                 COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + below)});
-        return;
-    }
-    SetConsoleCursorPosition(
-        screen.out, COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + visible.rows - 1)});
-    DWORD written = 0;
-    WriteConsoleW(screen.out, L"\n", 1, &written, nullptr);
+    speaker::Open();
+    console = Console(model);
+    return &console;
 }
 
 }  // namespace console::display

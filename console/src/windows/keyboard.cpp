@@ -12,12 +12,11 @@
 #include <array>
 #include <span>
 
-#include "console_core.h"
 #include "decoded_keys.h"
 #include "keyboard.h"
-#include "process.h"
 #include "restore_stack.h"
 #include "signals.h"
+#include "wait_point.h"
 #include "windows/wake_event.h"
 
 namespace console::keyboard {
@@ -94,8 +93,12 @@ int NextConsoleKey() {
             return key;
         }
         DWORD got = 0;
-        // A control event that arrives meanwhile takes effect at the wait.
-        process::WaitFor(true, std::nullopt);
+        // A control event that arrives meanwhile ends the wait, for the caller to act on.
+        switch (wait_point::ForKeys(std::nullopt)) {
+            case wait_point::Woke::Break: return kBreakKey;
+            case wait_point::Woke::Termination: return kTermination;
+            default: break;
+        }
         if (!ReadConsoleInputW(state.input, state.events.data(),
                                                    static_cast<DWORD>(state.events.size()), &got)) {
             return kEndOfInput;  // the console went away
@@ -105,32 +108,41 @@ int NextConsoleKey() {
     }
 }
 
-// Whether bytes come within the short wait that tells a lone Esc. A pipe is asked;
-// a file has its bytes (or its end) at once.
-bool BytesWithinEscapeWait() {
-    if (!state.pipe) return true;
+// Whether bytes come within the short wait that tells a lone Esc (Ready), or not
+// (TimeUp), or what the wait learned of instead. A pipe is asked; a file has its
+// bytes (or its end) at once.
+wait_point::Woke BytesWithinEscapeWait() {
+    using wait_point::Woke;
+    if (!state.pipe) return Woke::Ready;
     const ULONGLONG until = GetTickCount64() + kEscapeWaitMs;
     for (;;) {
         DWORD available = 0;
         if (!PeekNamedPipe(state.input, nullptr, 0, nullptr, &available, nullptr))
-            return true;  // ReadFile tells
-        if (available > 0) return true;
-        if (GetTickCount64() >= until) return false;
-        process::WaitFor(false, kPipePollMs);
+            return Woke::Ready;  // ReadFile tells
+        if (available > 0) return Woke::Ready;
+        if (GetTickCount64() >= until) return Woke::TimeUp;
+        if (const Woke woke = wait_point::ForTime(wait_point::After(kPipePollMs)); woke != Woke::TimeUp) return woke;
     }
 }
 
 // What the stream has, up to a chunk. A control event cancels a blocking read of
-// a pipe; one noted before the read began is acted on instead of it.
+// a pipe; one noted before the read began goes to the caller instead of it.
 Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
-    if (waiting && !BytesWithinEscapeWait()) return {Arrival::Kind::WaitRanOut};
-    // The read is the wait: the wait point only lets signals act and shows the drawing.
-    process::WaitFor(false, 0);
-    core::CheckBreak();
+    using wait_point::Woke;
+    if (waiting) {
+        const Woke woke = BytesWithinEscapeWait();
+        if (woke == Woke::TimeUp) return {Arrival::Kind::WaitRanOut};
+        if (woke != Woke::Ready) return {Arrival::Kind::Woke, 0, woke};
+    }
+    // The read is the wait: the wait point only looks at the signals and shows the drawing.
+    if (const Woke woke = wait_point::ForTime(wait_point::After(0)); woke != Woke::TimeUp) {
+        return {Arrival::Kind::Woke, 0, woke};
+    }
+    if (signals::BreakPending()) return {Arrival::Kind::Woke, 0, Woke::Break};
 
     if (state.pipe) signals::BlockingReadBegins();
     const bool breakFirst = state.pipe && signals::BreakPending();
-    const bool endFirst = state.pipe && signals::PendingTermination() != 0;
+    const bool endFirst = state.pipe && signals::TerminationRequested();
     DWORD got = 0, error = 0;
     BOOL read = FALSE;
     if (!breakFirst && !endFirst) {
@@ -138,19 +150,20 @@ Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
         error = read ? 0 : GetLastError();
     }
     if (state.pipe) signals::BlockingReadEnds();
-    if (breakFirst) core::Break();
+    if (breakFirst) return {Arrival::Kind::Woke, 0, Woke::Break};
     if (read && got > 0) return {Arrival::Kind::Bytes, static_cast<int>(got)};
     if (endFirst || error == ERROR_OPERATION_ABORTED) {
-        return {Arrival::Kind::Bytes, 0};  // the next wait point acts on it
+        return {Arrival::Kind::Bytes, 0};  // the next wait point learns of it
     }
     return {Arrival::Kind::Ended};  // the end of the pipe or file, or a broken pipe
 }
 
 }  // namespace
 
-void Open(bool readsKeys) {
+void Open(bool readsKeys, const KeyBytes& keyBytes) {
     state = KeyboardState{};
     if (!readsKeys) return;
+    state.stream.SetKeyBytes(keyBytes);
     state.input = GetStdHandle(STD_INPUT_HANDLE);
     if (GetConsoleMode(state.input, &savedMode)) {
         state.source = Source::Console;
