@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -45,6 +44,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/posix/signals_held.h"
 #include "console/posix/wait_until_writable.h"
 #include "open_file.h"
 #include "io_failure.h"
@@ -56,27 +56,13 @@ namespace {
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
 constexpr std::size_t kSuffixLength = 6;
 
-// Blocks, for its lifetime, every signal but those a failing instruction raises: the
-// signals that end the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job
-// control, a resize. The console's handlers only note a signal, and the console acts
-// on it at its next operation; held, none interrupts a file step either. SIGXFSZ is
-// held too: a write past the file size limit then fails with EFBIG, and the new
-// file is removed before the signal can take effect.
-class TerminationSignalsHeld {
-public:
-    TerminationSignalsHeld() {
-        sigset_t held;
-        sigfillset(&held);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) sigdelset(&held, sig);
-        sigprocmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
+// Holds, for its lifetime, every signal the console answers: the signals that end
+// the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job control, a resize.
+// The console's handlers only note a signal, and the console acts on it at its next
+// operation; held, none interrupts a file step either. SIGXFSZ needs no holding: the
+// console ignores it, so a write past the file size limit fails with EFBIG, and the
+// new file is removed.
+using TerminationSignalsHeld = console::SignalsHeld;
 
 std::string RandomSuffix() {
     static constexpr std::string_view kLetters =
