@@ -22,6 +22,7 @@
 #include "console/headless.h"
 #include "installer_runs.h"
 #include "read_lease.h"
+#include "screen_diff.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -52,9 +53,7 @@ int Write(const InstallSettings& settings) {
 }
 
 std::string ScreenRow(int y) {
-    std::string text;
-    const console::ScreenModel& screen = console::headless::Screen();
-    for (int x = 1; x <= console::kColumns; ++x) text += static_cast<char>(screen.At(x, y).character);
+    const std::string text = screen_test::TextAt(console::headless::Screen(), 1, y, console::kColumns);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
