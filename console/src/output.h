@@ -50,7 +50,8 @@ public:
 
     // --- The end ---
     // The end by EndProgram(status): silence, the last screen, the terminal's or
-    // console's modes and colors back, the cursor below the screen's content.
+    // console's modes and colors back, the cursor below the screen's content. (The
+    // recorder throws `status` to its test instead.)
     virtual void Close(int status) = 0;
     // The end by a termination, at once: the last screen and the modes back; an
     // unfinished plain line stays unfinished, and the speaker stops with the

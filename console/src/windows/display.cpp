@@ -158,10 +158,10 @@ void Update(const ScreenModel& model) {
 }
 
 // The console as the output in use; tones by the system's Beep through each pause.
-class Console final : public Output {
+class ConsoleOutput final : public Output {
 public:
-    Console() = default;
-    explicit Console(const ScreenModel& model) : model_(&model) {}
+    ConsoleOutput() = default;
+    explicit ConsoleOutput(const ScreenModel& model) : model_(&model) {}
 
     void Present() override {
         if (screen.open && !screen.gone) Update(*model_);
@@ -210,7 +210,7 @@ private:
     const ScreenModel* model_ = nullptr;
 };
 
-Console console;
+ConsoleOutput output;
 
 }  // namespace
 
@@ -228,8 +228,8 @@ Output* Open(const ScreenModel& model, Charset) {
     screen.out = out;
     screen.ownAttribute = info.wAttributes;
     speaker::Open();
-    console = Console(model);
-    return &console;
+    output = ConsoleOutput(model);
+    return &output;
 }
 
 }  // namespace console::display
