@@ -15,8 +15,8 @@
 // whole file.
 //
 // A second line below the report names the file and the cause in plain words, for
-// example "TALVN.CFG: permission denied"; the report line itself stays as it always
-// was, for the scripts that read it.
+// example "TALVN.CFG: permission denied". The report line itself is exactly the
+// line above, nothing added to it, since scripts read it.
 #pragma once
 
 #include <cstdint>

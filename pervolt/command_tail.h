@@ -10,8 +10,9 @@
 
 namespace pervolt {
 
-// The command tail as the old platform handed it over, formed from arguments that
-// arrive already split: joined with single blanks.
+// One command tail from arguments that arrive already split (a POSIX argv): joined
+// with single blanks, so that SplitCommandTail applies the converter's own rule to
+// them as it does to a command line handed over whole.
 std::string JoinCommandTail(std::span<const std::string_view> arguments);
 
 // The arguments of a command tail, as views into `tail`.

@@ -59,8 +59,8 @@ int Convert(std::span<const std::string_view> arguments) {
     std::vector<std::string_view> words = SplitCommandTail(tail);
     if (words.size() != 1) return Refuse("PERVOLT {Filename} ");
 
-    // The whole name goes to the file system: cut to the old platform's 79-byte path
-    // limit, it would name another file.
+    // The whole name goes to the file system, however long: a name cut to a path
+    // limit (79 bytes, say) could name another file.
     std::string ansiName(words.front());
     ExistingFile ansiFile(ansiName);
     // A FIFO or a device would leave the news program blocked or reading nothing.

@@ -1,230 +1,196 @@
 // The console operations: each changes the screen model, then tells the output in
-// use (terminal, plain text or none) what it needs to know.
+// use (the terminal or console, the plain text log, or the headless recorder) what it
+// did. What a wait learns instead of what it waited for is acted on here.
 #include "console/console.h"
 
 #include <cstdlib>
-#include <vector>
 
 #include "console/headless.h"
-#include "console_core.h"
+#include "decoded_keys.h"
+#include "display.h"
+#include "encoding.h"
+#include "headless_output.h"
 #include "keyboard.h"
+#include "output.h"
 #include "plain_output.h"
-#include "process.h"
 #include "read_line.h"
 #include "restore_stack.h"
 #include "signals.h"
-#include "speaker.h"
-#include "display.h"
+#include "standard_streams.h"
+#include "wait_point.h"
 
 namespace console {
 namespace {
 
-enum class Output { Headless, Terminal, Plain };
+// The run's state. Until a start chooses otherwise, a run is headless.
+ScreenModel model;
+encoding::TerminalEncoding terminalEncoding;
+HeadlessOutput recorder(model);
+PlainOutput plain;
+Output* output = &recorder;
 
-struct ConsoleState {
-    ScreenModel model;
-    Output output = Output::Headless;
-    encoding::TerminalEncoding encoding;
-    PlainLog plain;
-    std::vector<headless::SpeakerEvent> speakerLog;
-};
+// Where keys come from, chosen with the output: the platform's keyboard, or the
+// bursts a headless test queues.
+keyboard::HeadlessBursts bursts;
+int HeadlessKey() { return bursts.NextKey(); }
+int (*readKey)() = HeadlessKey;
 
-ConsoleState state;
-
-bool Plain() { return state.output == Output::Plain; }
-
-void NotePlainCursor(bool newLine) {
-    PlainCursor(state.plain, state.model.CursorColumn(), state.model.CursorRow(), newLine);
-}
-
-// Text output goes character by character in plain mode, so that every wrap and
-// scroll ends a log line exactly where the screen's line ended.
 void WriteTextUnchecked(std::string_view s) {
-    if (!Plain()) {
-        ModelWriteText(state.model, s);
-        return;
-    }
     for (char c : s) {
-        int before = state.model.cursor;
-        PlainCharacter(state.plain, state.model.CursorColumn(), state.model.CursorRow(),
-                       static_cast<std::uint8_t>(c));
-        ModelWriteText(state.model, std::string_view(&c, 1));
-        if (state.model.cursor <= before || state.model.cursor % kColumns == 0) NotePlainCursor(true);
+        const int at = model.cursor;
+        ModelWriteText(model, std::string_view(&c, 1));
+        output->Text(at, static_cast<std::uint8_t>(c));
     }
 }
 
 void NewLineUnchecked() {
-    bool fresh = state.model.cursor % kColumns == 0;
-    ModelNewLine(state.model);
-    if (!Plain()) return;
-    // After a wrap the line already ended; the new one is empty and ends here.
-    if (fresh) PlainLineFeed(state.plain);
-    else PlainEndLine(state.plain);
-    NotePlainCursor(false);
+    const bool fresh = model.cursor % kColumns == 0;
+    ModelNewLine(model);
+    output->NewLine(fresh);
 }
 
-void RecordSpeaker(headless::SpeakerEvent::Kind kind, unsigned value) {
-    state.speakerLog.push_back({kind, value, state.model});
+// A line of its own: text and a line end on the screen, the whole line ended by
+// `end` in plain text.
+void WriteWholeLine(std::string_view text, std::string_view end) {
+    ModelWriteText(model, text);
+    ModelNewLine(model);
+    output->Line(text, end);
 }
 
-}  // namespace
-
-// --- Core hooks ---------------------------------------------------------------
-
-namespace core {
-
-ScreenModel& Model() { return state.model; }
-bool Headless() { return state.output == Output::Headless; }
-bool Terminal() { return state.output == Output::Terminal; }
-const encoding::TerminalEncoding& Encoding() { return state.encoding; }
-
-void PresentNow() {
-    switch (state.output) {
-        case Output::Headless:
-            break;
-        case Output::Terminal:
-            display::Present(state.model);
-            break;
-        case Output::Plain:
-            signals::TakeResize();  // plain text has no size to follow
-            if (keyboard::Interactive()) PlainShowPartialLine(state.plain);
-            process::WriteStandardOutput(state.plain.pending);
-            state.plain.pending.clear();
-            break;
-    }
+// A Ctrl-Break ends the program: "^C", a line end, exit status 255.
+[[noreturn]] void Break() {
+    WriteWholeLine("^C", "\n");
+    EndProgram(255);
 }
 
+// Checked at every text write and key read.
 void CheckBreak() {
     if (signals::BreakPending()) Break();
 }
 
-void Break() {
-    if (Plain()) {
-        PlainWholeLine(state.plain, "^C", "\n");
-    } else {
-        WriteTextUnchecked("^C");
-        NewLineUnchecked();
-    }
-    EndProgram(255);
+// A termination ends the program at once, by the same signal where there is one,
+// the screen and the terminal given back first.
+[[noreturn]] void EndByTermination() {
+    output->CloseAtOnce();
+    restore_stack::RunAll();
+    signals::EndByTermination();
 }
 
 void CheckTermination() {
-    int sig = signals::PendingTermination();
-    if (sig == 0) return;
-    if (state.output == Output::Terminal) display::Close(state.model);
-    else PresentNow();
-    restore_stack::RunAll();
-    process::DieBySignal(sig);
+    if (signals::TerminationRequested()) EndByTermination();
 }
 
-}  // namespace core
+// The next key for line input: a pending Ctrl-Break, or one or a termination that
+// the wait for the key learned of, ends the program instead.
+int NextKey() {
+    CheckBreak();
+    const int key = readKey();
+    if (key == keyboard::kBreakKey) Break();
+    if (key == keyboard::kTermination) EndByTermination();
+    return key;
+}
 
-void Present() { core::PresentNow(); }
+}  // namespace
+
+void Present() { output->Present(); }
 
 // --- Lifecycle ----------------------------------------------------------------
 
 void StartConsole(Keyboard keyboard) {
-    state = ConsoleState{};
-    process::OpenMissingStandardStreams();
+    model = ScreenModel{};
+    standard_streams::OpenMissing();
     signals::Install();
-    state.encoding = encoding::FromEnvironment();
-    state.plain.charset = state.encoding.charset;
-    state.output = display::Open() ? Output::Terminal : Output::Plain;
-    speaker::Open(state.output == Output::Terminal);
-    keyboard::Open(keyboard == Keyboard::Read);
+    terminalEncoding = encoding::FromEnvironment();
+    Output* display = display::Open(model, terminalEncoding.charset);
+    keyboard::Open(keyboard == Keyboard::Read, terminalEncoding.keys);
+    plain = PlainOutput(model, terminalEncoding.charset, keyboard::Interactive());
+    output = display != nullptr ? display : &plain;
+    readKey = keyboard::ReadKey;
+    wait_point::Open(*output);
 }
 
 void EndProgram(int status) {
-    if (core::Headless()) throw headless::ProgramEnd{status};
-    speaker::Silence();
-    if (Plain()) PlainEndLine(state.plain);
-    // Close presents too: the last screen and the terminal's modes go in one write.
-    if (state.output == Output::Terminal) display::Close(state.model);
-    else core::PresentNow();
+    output->Close(status);  // the recorder's ends the headless run here, for its test
     restore_stack::RunAll();
     std::exit(status);
 }
 
 void EndIfSignalled() {
-    if (core::Headless()) return;
-    core::CheckTermination();
-    core::CheckBreak();
+    CheckTermination();
+    CheckBreak();
 }
 
 namespace headless {
 
 void Start(std::string_view keys) {
-    state = ConsoleState{};
-    keyboard::StartHeadless();
+    model = ScreenModel{};
+    terminalEncoding = {};
+    recorder = HeadlessOutput(model);
+    output = &recorder;
+    wait_point::Open(recorder);
+    bursts = keyboard::HeadlessBursts{};
+    readKey = HeadlessKey;
     ResetLineBuffer();
     AddKeys(keys);
 }
 
-void AddKeys(std::string_view bytes) { keyboard::AddHeadlessBurst(bytes); }
-const ScreenModel& Screen() { return state.model; }
-const std::vector<SpeakerEvent>& SpeakerLog() { return state.speakerLog; }
+void AddKeys(std::string_view bytes) { bursts.Add(bytes); }
+const ScreenModel& Screen() { return model; }
+const std::vector<SpeakerEvent>& SpeakerLog() { return recorder.SpeakerLog(); }
 
 }  // namespace headless
 
 // --- Screen -------------------------------------------------------------------
 
-void SetForeground(std::uint8_t fg) { ModelSetForeground(state.model, fg); }
-void SetBackground(std::uint8_t bg) { ModelSetBackground(state.model, bg); }
+void SetForeground(std::uint8_t fg) { ModelSetForeground(model, fg); }
+void SetBackground(std::uint8_t bg) { ModelSetBackground(model, bg); }
 
 void ClearScreen() {
-    ModelClearScreen(state.model);
-    if (Plain()) NotePlainCursor(true);
+    ModelClearScreen(model);
+    output->Clear();
 }
 
 void MoveCursor(std::uint8_t x, std::uint8_t y) {
-    ModelMoveCursor(state.model, x, y);
-    if (Plain()) NotePlainCursor(false);
+    ModelMoveCursor(model, x, y);
+    output->Cursor();
 }
 
 void WriteText(std::string_view s) {
-    core::CheckBreak();
+    CheckBreak();
     WriteTextUnchecked(s);
 }
 
 void WriteLine(std::string_view s) {
-    core::CheckBreak();
+    CheckBreak();
     WriteTextUnchecked(s);
     NewLineUnchecked();
 }
 
-void PutCell(std::uint8_t x, std::uint8_t y, Cell cell) { ModelPutCell(state.model, x, y, cell); }
+void PutCell(std::uint8_t x, std::uint8_t y, Cell cell) { ModelPutCell(model, x, y, cell); }
 
-void WriteReport(std::string_view line) {
-    if (Plain()) {
-        ModelWriteText(state.model, line);
-        ModelNewLine(state.model);
-        PlainWholeLine(state.plain, line, "\r\n");
-        return;
-    }
-    WriteTextUnchecked(line);
-    NewLineUnchecked();
-}
+void WriteReport(std::string_view line) { WriteWholeLine(line, "\r\n"); }
 
-std::string TypedTextAsCp437(std::string_view text) { return Cp437FromTyped(text, state.encoding.keys); }
+// --- Keyboard -----------------------------------------------------------------
+
+std::string TypedTextAsCp437(std::string_view text) { return Cp437FromTyped(text, terminalEncoding.keys); }
+
+std::optional<std::string> ReadLine() { return EditLine(model, NextKey); }
 
 // --- Speaker ------------------------------------------------------------------
 
 void Tone(unsigned hz) {
     if (hz <= 18) return;
-    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Tone, hz);
-    speaker::Tone(hz);  // shows what is drawn first
+    output->Tone(hz);
 }
 
 void Pause(unsigned ms) {
-    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Pause, ms);
-    core::PresentNow();
-    process::SleepFor(ms);
+    output->Present();
+    const wait_point::Deadline until = wait_point::After(ms);
+    if (!output->Pause(ms)) return;
+    if (wait_point::ForTime(until) == wait_point::Woke::Termination) EndByTermination();
 }
 
-void Silence() {
-    if (core::Headless()) return RecordSpeaker(headless::SpeakerEvent::Kind::Silence, 0);
-    speaker::Silence();
-}
+void Silence() { output->Silence(); }
 
 void Beep(unsigned hz, unsigned ms) {
     Tone(hz);

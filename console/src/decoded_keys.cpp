@@ -2,21 +2,7 @@
 
 #include <algorithm>
 
-#include "console_core.h"
-#include "keyboard.h"
-
 namespace console::keyboard {
-namespace {
-
-HeadlessBursts headlessBursts;
-
-}  // namespace
-
-int NextKey() { return core::Headless() ? headlessBursts.NextKey() : ReadKey(); }
-
-void StartHeadless() { headlessBursts = HeadlessBursts{}; }
-
-void AddHeadlessBurst(std::string_view bytes) { headlessBursts.Add(bytes); }
 
 Arrival HeadlessBursts::Arrive(std::span<std::uint8_t> buffer) {
     if (bursts_.empty()) return {Arrival::Kind::Ended};

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "key_decoder.h"
+#include "wait_point.h"
 
 namespace console::keyboard {
 
@@ -26,14 +27,17 @@ struct Arrival {
         Bytes,       // `count` bytes are in the buffer (0: none yet, ask again)
         WaitRanOut,  // nothing came within the short wait for a following byte
         Ended,       // the input has ended, or failed
+        Woke,        // the wait learned of `woke` instead (a Ctrl-Break, a termination)
     };
     Kind kind = Kind::Bytes;
     int count = 0;
+    wait_point::Woke woke = wait_point::Woke::Ready;
 };
 
 class DecodedKeys {
 public:
-    // The next key, or kEndOfInput once the source has ended and no key is left.
+    // The next key, or kEndOfInput once the source has ended and no key is left;
+    // kBreakKey or kTermination for what the source's wait learned of instead.
     // `source(buffer, waiting)` is asked whenever every byte so far is decoded;
     // `waiting` says that the decoder holds part of a key, so the source should wait
     // only briefly for the next byte.
@@ -59,6 +63,8 @@ public:
                     Take(decoder_.WaitRanOut());
                     if (ready_.empty()) return kEndOfInput;
                     break;
+                case Arrival::Kind::Woke:
+                    return arrival.woke == wait_point::Woke::Break ? kBreakKey : kTermination;
             }
         }
     }

@@ -11,14 +11,19 @@ Cell ShownCell(Cell cell) {
     return cell;
 }
 
+OwnColors ShownAsOwn(Attribute attribute, OwnColors own) {
+    return {own.foreground && (attribute & 0x0F) == (kStartAttribute & 0x0F),
+            own.background && (attribute & 0x70) == (kStartAttribute & 0x70)};
+}
+
 bool TakeOwnColors(FrontBuffer& front, OwnColors& own, const ScreenModel& model) {
     const OwnColors now{!model.foregroundSet, !model.backgroundSet};
     if (now == own) return false;
-    const bool foreground = now.foreground != own.foreground;
-    const bool background = now.background != own.background;
+    // The colors that stop being the display's own: every cell shown in one of them.
+    const OwnColors changed{now.foreground != own.foreground, now.background != own.background};
     for (Cell& shown : front) {
-        if ((foreground && (shown.attribute & 0x0F) == (kStartAttribute & 0x0F)) ||
-            (background && (shown.attribute & 0x70) == (kStartAttribute & 0x70))) {
+        const OwnColors was = ShownAsOwn(shown.attribute, changed);
+        if (was.foreground || was.background) {
             shown.character = 0x00;  // never in a front (a blank is kept as 0x20): taken again
         }
     }

@@ -44,6 +44,11 @@ struct OwnColors {
     friend bool operator==(const OwnColors&, const OwnColors&) = default;
 };
 
+// Which of `attribute`'s colors a display shows as its own while `own` holds: its
+// foreground, its background, each where it is the start color and `own` says so.
+// The one rule for every display (terminal SGR, console attributes) and its front.
+OwnColors ShownAsOwn(Attribute attribute, OwnColors own);
+
 // Where the program has set its first color since the front was drawn, forgets
 // every cell of `front` shown in that start color, so that TakeChanges takes it
 // again, now in its color by number. Returns whether `own` changed.

@@ -34,6 +34,18 @@ bool StartsString(std::uint8_t byte) {
 
 }  // namespace
 
+int KeyOfCharacter(char32_t c) {
+    switch (c) {
+        case 0x03: return kBreakKey;
+        case '\n': return 0x0D;
+        case 0x7F: return 0x08;
+        default: break;
+    }
+    if (c < 0x20) return static_cast<int>(c);
+    auto cp437 = Cp437FromUnicode(c);
+    return cp437 ? *cp437 : -1;
+}
+
 Keys KeyDecoder::Feed(std::uint8_t byte) {
     Keys out;
     // Terminals and files that end a line with CR LF mean one Enter.
@@ -126,17 +138,15 @@ void KeyDecoder::Ground(std::uint8_t byte, Keys& out) {
         ReleaseHeldBytes(out);
     }
 
-    switch (byte) {
-        case 0x03: return Add(out, kBreakKey);
-        case kEsc: state_ = State::Escape; return;
-        case '\r': afterCr_ = true; return Add(out, 0x0D);
-        case '\n': return Add(out, 0x0D);
-        case 0x7F:
-        case 0x08: return Add(out, 0x08);
-        default: break;
+    if (byte == kEsc) {
+        state_ = State::Escape;
+        return;
     }
-    if (byte < 0x20) return Add(out, byte);  // Ctrl-A, Ctrl-D, ... as the PC delivers them
-    if (byte < 0x80) return Character(byte, out);
+    if (byte == '\r') afterCr_ = true;
+    // Control codes are keys of their own (Ctrl-C, Enter, Backspace, Ctrl-A ...),
+    // never the character an Alt prefix drops.
+    if (byte < 0x20 || byte == 0x7F) return Add(out, KeyOfCharacter(byte));
+    if (byte < 0x80) return Character(KeyOfCharacter(byte), out);
     if (!keyBytes_.utf8) {
         // One byte, one character: C3 89 from a code page 437 terminal is two.
         if (std::uint8_t cp437 = keyBytes_.high[byte - 0x80]; cp437 != 0) return Character(cp437, out);
@@ -164,12 +174,12 @@ void KeyDecoder::Utf8(std::uint8_t byte, Keys& out) {
     utf8Held_ = 0;
 
     // A character that code page 437 lacks cannot be typed on the PC: ignored.
-    auto cp437 = Cp437FromUnicode(c);
-    if (!cp437) {
+    const int key = KeyOfCharacter(c);
+    if (key < 0) {
         dropCharacter_ = false;
         return;
     }
-    Character(*cp437, out);
+    Character(key, out);
 }
 
 void KeyDecoder::Character(int key, Keys& out) {

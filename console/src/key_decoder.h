@@ -13,9 +13,18 @@ namespace console::keyboard {
 
 // Key codes: 0x00-0xFF as the PC keyboard delivers them (0x08 Backspace, 0x0D Enter,
 // 0x1B Esc, 0x01 Ctrl-A, 0x04 Ctrl-D, 0x06 Ctrl-F, 0x13 Ctrl-S, 0x20-0xFF characters),
-// and two that no key byte can mean.
-inline constexpr int kBreakKey = 0x100;    // Ctrl-C
-inline constexpr int kEndOfInput = 0x101;  // the input has ended
+// and three that no key byte can mean.
+inline constexpr int kBreakKey = 0x100;     // Ctrl-C, or a Ctrl-Break that came while waiting for a key
+inline constexpr int kEndOfInput = 0x101;   // the input has ended
+inline constexpr int kTermination = 0x102;  // the program was asked to end while waiting for a key
+
+// The key code of one typed character, whatever sent it (a terminal's bytes, a
+// console's key event): Ctrl-C the break key; LF Enter as CR is (a terminal's line
+// end, a console's Ctrl-Enter); DEL Backspace as BS is (a terminal's Backspace, a
+// console's Ctrl-Backspace); every other control code as the PC delivers it (Esc,
+// Ctrl-A ...); the rest its code page 437 byte; -1 for a character the code page
+// lacks (a typed smiley is not a Ctrl-A).
+int KeyOfCharacter(char32_t c);
 
 // The keys one input step completes: at most four (a broken UTF-8 sequence of
 // three bytes gives its bytes back as three keys, then the byte that broke it).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "signals.h"
+#include "standard_streams.h"
 
 namespace console {
 namespace {
@@ -88,5 +90,53 @@ void PlainLineFeed(PlainLog& log) {
     PlainEndLine(log);
     if (!holdsText) log.pending += "\n";
 }
+
+PlainOutput::PlainOutput(const ScreenModel& model, Charset charset, bool interactive)
+    : model_(&model), interactive_(interactive) {
+    log_.charset = charset;
+}
+
+void PlainOutput::NoteCursor(bool newLine) {
+    PlainCursor(log_, model_->CursorColumn(), model_->CursorRow(), newLine);
+}
+
+void PlainOutput::Text(int at, std::uint8_t byte) {
+    PlainCharacter(log_, at % kColumns + 1, at / kColumns + 1, byte);
+    // A wrap or a scroll: the text goes on on a fresh line.
+    if (model_->cursor <= at || model_->cursor % kColumns == 0) NoteCursor(true);
+}
+
+void PlainOutput::NewLine(bool fresh) {
+    // After a wrap the line already ended; the new one is empty and ends here.
+    if (fresh) PlainLineFeed(log_);
+    else PlainEndLine(log_);
+    NoteCursor(false);
+}
+
+void PlainOutput::Cursor() { NoteCursor(false); }
+
+void PlainOutput::Clear() { NoteCursor(true); }
+
+void PlainOutput::Line(std::string_view text, std::string_view end) { PlainWholeLine(log_, text, end); }
+
+void PlainOutput::Present() {
+    signals::TakeResize();  // plain text has no size to follow
+    if (interactive_) PlainShowPartialLine(log_);
+    standard_streams::Write(log_.pending);
+    log_.pending.clear();
+}
+
+void PlainOutput::Tone(unsigned) { Present(); }
+
+bool PlainOutput::Pause(unsigned) { return true; }
+
+void PlainOutput::Silence() {}
+
+void PlainOutput::Close(int) {
+    PlainEndLine(log_);
+    Present();
+}
+
+void PlainOutput::CloseAtOnce() { Present(); }
 
 }  // namespace console

@@ -1,6 +1,8 @@
 // Plain text output, for when standard output is not a terminal: the text the
 // program writes comes out as lines in the order written, in the run's encoding
-// (UTF-8 unless chosen otherwise), with no escape sequences. Direct cell output and screen clears print nothing.
+// (UTF-8 unless chosen otherwise), with no escape sequences. Direct cell output and
+// screen clears print nothing. The log (PlainLog and its steps) is pure; PlainOutput
+// is the output that keeps one and writes it to standard output.
 #pragma once
 
 #include <array>
@@ -9,6 +11,8 @@
 #include <string_view>
 
 #include "charset.h"
+#include "console/screen_model.h"
+#include "output.h"
 
 namespace console {
 
@@ -37,5 +41,36 @@ void PlainEndLine(PlainLog& log);
 // A line end the program wrote: ends the line even when it is empty, so that a blank
 // row written as one shows as an empty line.
 void PlainLineFeed(PlainLog& log);
+
+// The plain text log as the output in use: text goes out character by character as
+// the model takes it, so that every wrap and scroll ends a log line exactly where the
+// screen's line ended. Nothing sounds.
+class PlainOutput final : public Output {
+public:
+    PlainOutput() = default;
+    // `interactive`: a person types the keys, so an unfinished line (a prompt) is
+    // shown before each wait.
+    PlainOutput(const ScreenModel& model, Charset charset, bool interactive);
+
+    void Text(int at, std::uint8_t byte) override;
+    void NewLine(bool fresh) override;
+    void Cursor() override;
+    void Clear() override;
+    void Line(std::string_view text, std::string_view end) override;
+    void Present() override;
+    void Tone(unsigned hz) override;
+    bool Pause(unsigned ms) override;
+    void Silence() override;
+    void Close(int status) override;
+    void CloseAtOnce() override;
+
+private:
+    // The model's cursor now; `newLine` as PlainCursor takes it.
+    void NoteCursor(bool newLine);
+
+    const ScreenModel* model_ = nullptr;
+    PlainLog log_;
+    bool interactive_ = false;
+};
 
 }  // namespace console

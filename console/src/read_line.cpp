@@ -4,8 +4,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console_core.h"
-#include "keyboard.h"
+#include "key_decoder.h"
 #include "read_line.h"
 
 namespace console {
@@ -24,8 +23,7 @@ void Echo(std::uint8_t character) {
 }
 
 // One cell back, over column 1 to column 80 of the row above.
-void CursorBack() {
-    const ScreenModel& m = core::Model();
+void CursorBack(const ScreenModel& m) {
     int x = m.CursorColumn(), y = m.CursorRow();
     if (x > 1) {
         MoveCursor(static_cast<std::uint8_t>(x - 1), static_cast<std::uint8_t>(y));
@@ -35,6 +33,7 @@ void CursorBack() {
 }
 
 struct Line {
+    const ScreenModel& screen;
     std::size_t length = 0;
 
     void Append(std::uint8_t character) {
@@ -46,9 +45,9 @@ struct Line {
     void EraseLast() {
         if (length == 0) return;
         --length;
-        CursorBack();
+        CursorBack(screen);
         WriteText(" ");
-        CursorBack();
+        CursorBack(screen);
     }
 
     // Brings back the buffer's character at the current length. False where the
@@ -71,14 +70,11 @@ struct Line {
 
 void ResetLineBuffer() { lineBuffer.fill(0); }
 
-std::optional<std::string> ReadLine() {
-    Line line;
+std::optional<std::string> EditLine(const ScreenModel& screen, int (*nextKey)()) {
+    Line line{screen};
     for (;;) {
-        core::CheckBreak();
-        int key = keyboard::NextKey();
+        const int key = nextKey();
         switch (key) {
-            case keyboard::kBreakKey:
-                core::Break();
             case keyboard::kEndOfInput:
                 // A last line without its line end is still a line.
                 if (line.length == 0) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "restore_stack.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace console::restore_stack {
 namespace {
@@ -13,7 +15,12 @@ std::atomic<int> count{0};
 
 void Push(void (*undo)()) {
     int n = count.load();
-    if (n == kCapacity) return;  // the console registers a handful; more is a bug
+    if (n == kCapacity) {
+        // The console registers a handful at start; one that did not fit would
+        // leave something undone on every way out.
+        std::fputs("console: more undo steps than the restore stack holds\n", stderr);
+        std::abort();
+    }
     steps[n] = undo;
     count.store(n + 1);
 }

@@ -5,6 +5,8 @@
 
 namespace console::restore_stack {
 
+// At most eight steps: the console registers a handful at start, so a ninth is a
+// programming error, and the program aborts at once rather than run without it.
 void Push(void (*undo)());
 void RunAll();
 

@@ -13,8 +13,13 @@ namespace console::signals {
 
 void Install();
 
-bool BreakPending();       // a Ctrl-Break arrived; it ends the program, so it stays pending
-int PendingTermination();  // the termination's signal number (SIGTERM on Windows) if one arrived, else 0
-bool TakeResize();         // the terminal changed size since the last call
+bool BreakPending();          // a Ctrl-Break arrived; it ends the program, so it stays pending
+bool TerminationRequested();  // the program is asked to end; it stays pending too
+bool TakeResize();            // the terminal changed size since the last call
+
+// Ends the process as the requested termination ends one, for the parent to see
+// (POSIX: by that signal's own death; Windows: with the status of a console event).
+// Called once the console is given back.
+[[noreturn]] void EndByTermination();
 
 }  // namespace console::signals

@@ -1,17 +1,19 @@
-// The PC speaker's tone: Tone starts it, Silence ends it, and it sounds through the
-// pauses between them. Each platform sounds it its own way: POSIX with a Linux
-// virtual console's tone generator where the console allows it, else the terminal's
-// bell once per tone; Windows with the system's Beep, for the length of each pause
-// (process::SleepFor). Nothing sounds in plain output.
+// The speaker a display sounds its tones with. POSIX: a Linux virtual console's tone
+// generator, where the console lets the program sound it; it sounds from Start to
+// Stop (elsewhere the display rings the terminal's bell instead). Windows: the
+// system's Beep, which sounds only for a given time, so Start only notes the pitch
+// and each pause sounds it for the pause's length.
 #pragma once
 
 namespace console::speaker {
 
-// `terminal`: the screen is shown on a terminal or console, not as plain text.
-void Open(bool terminal);
-// Shows what is drawn, then sounds: the tone never comes before the screen it
-// belongs to.
-void Tone(unsigned hz);
-void Silence();
+// Whether there is a speaker to sound; where it sounds on by itself, registers the
+// undo step that stops it, so that no tone outlives the program.
+bool Open();
+void Start(unsigned hz);
+// The pause of `ms` that the tone sounds through: Windows sounds it now, for that
+// long; a tone generator needs nothing, it sounds until Stop.
+void SoundFor(unsigned ms);
+void Stop();
 
 }  // namespace console::speaker

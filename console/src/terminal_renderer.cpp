@@ -3,7 +3,7 @@
 //
 //   CSI ? 7 l           DECAWM off: a character in the last column never wraps, so
 //                       every cell stays where it is put. Sent with the first update.
-//   CSI ? 7 h           DECAWM on again, at the close (and in kRestoreModes).
+//   CSI ? 7 h           DECAWM on again, at the close.
 //   CSI ? 25 l / h      DECTCEM: the cursor hidden while the model's cursor is off
 //                       the terminal (a smaller window), shown again.
 //   CSI 2 J             ED: the whole screen cleared in the current pen, before a
@@ -39,14 +39,19 @@
 //                       that draws the cursor in the cell's foreground shows it.
 //   LF                  at the close only, when the last row holds something: the
 //                       terminal scrolls one line so that its own text goes below.
+//   BEL                 the bell, a tone's sound where no tone generator sounds it:
+//                       after the drawing it belongs to, in the same write.
 //   characters          one per cell: UTF-8 glyphs (1-3 bytes), or one byte in the
 //                       code page 437 and ASCII encodings (see charset.h); never a
 //                       control byte. Also written in place of a cursor move where
 //                       rewriting the cells in between is shorter.
 //
+//   CSI 0 m CSI ? 7 h CSI ? 25 h
+//                       kRestoreModes: the pen, autowrap and cursor back in one go,
+//                       where nothing else can be sent (from a signal's handler).
+//
 // Nothing else: no scrolling, no line insert or delete, no scroll region, no
-// alternate screen, no query the terminal would answer. The bell (BEL) is the
-// display's, sent after a drawing.
+// alternate screen, no query the terminal would answer.
 #include "terminal_renderer.h"
 
 #include <algorithm>
@@ -100,12 +105,13 @@ struct Sgr {
 
 Sgr SgrOf(const TerminalView& view, int attribute) {
     Sgr sgr;
-    int fg = Foreground(attribute), bg = Background(attribute);
-    if (!(view.own.foreground && fg == Foreground(kStartAttribute))) {
+    const int fg = Foreground(attribute), bg = Background(attribute);
+    const OwnColors own = ShownAsOwn(static_cast<Attribute>(attribute), view.own);
+    if (!own.foreground) {
         sgr.foreground = view.ansiBbs ? fg & 7 : fg;
         sgr.bold = view.ansiBbs && fg >= 8;
     }
-    if (!(view.own.background && bg == Background(kStartAttribute))) sgr.background = bg;
+    if (!own.background) sgr.background = bg;
     sgr.blink = Blink(attribute);
     return sgr;
 }
@@ -419,6 +425,8 @@ void Resize(TerminalView& view, int columns, int rows) {
     view = NewView(columns, rows, view.capabilities, view.charset);
 }
 
+void Invalidate(TerminalView& view) { Resize(view, view.columns, view.rows); }
+
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
     // The program set its first color: cells shown in a start color change from the
     // terminal's own to the color by number, and the pen means something else.
@@ -464,5 +472,9 @@ void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out)
     view.autowrapOff = false;
     SetCursorShown(view, true, out);  // already shown unless the cursor was off the terminal
 }
+
+void AppendBell(std::string& out) { out += '\a'; }
+
+const std::string_view kRestoreModes = "\x1b[0m\x1b[?7h\x1b[?25h";
 
 }  // namespace console::terminal_renderer

@@ -37,9 +37,14 @@ struct TerminalView {
 
 TerminalView NewView(int columns, int rows, TerminalCapabilities capabilities = {}, Charset charset = Charset::Utf8);
 
-// The terminal changed size, or lost some output: nothing it shows, nor its pen,
-// cursor or modes, can be relied on any more.
+// The terminal changed size: nothing it shows, nor its pen, cursor or modes, can be
+// relied on any more.
 void Resize(TerminalView& view, int columns, int rows);
+
+// The terminal lost some output (a write it did not take whole, a stop for job
+// control): what it shows is forgotten as after a resize, its size kept, so the next
+// update repaints it whole.
+void Invalidate(TerminalView& view);
 
 // Appends what makes the terminal show `model` within its size, cursor included:
 // only the cells that differ from the front, or a clear and repaint when cheaper.
@@ -50,7 +55,12 @@ void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out
 // the cursor shown.
 void AppendClose(TerminalView& view, const ScreenModel& model, std::string& out);
 
-// The terminal's modes back, for when nothing else can be done (a crash).
-inline constexpr std::string_view kRestoreModes = "\x1b[0m\x1b[?7h\x1b[?25h";
+// Appends the terminal's bell, for a tone where the terminal has no speaker the
+// program may sound: it rings right after the drawing it belongs to.
+void AppendBell(std::string& out);
+
+// The terminal's modes back, for when nothing else can be done (a crash, a signal
+// that ends the program inside a write): constant, so a signal's handler can send it.
+extern const std::string_view kRestoreModes;
 
 }  // namespace console::terminal_renderer

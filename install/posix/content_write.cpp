@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "console/console.h"
+#include "console/posix/wait_until_writable.h"
 #include "settings_content.h"
 
 namespace installer {

@@ -37,6 +37,7 @@
 
 #include "blocking_wait.h"
 #include "content_write.h"
+#include "console/posix/signals_held.h"
 #include "in_place_write.h"
 #include "io_failure.h"
 #include "link_resolution.h"
@@ -48,27 +49,13 @@
 namespace installer {
 namespace {
 
-// Blocks, for its lifetime, every signal but those a failing instruction raises: the
-// signals that end the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job
-// control, a resize. The console's handlers only note a signal, and the console acts
-// on it at its next operation; held, none interrupts a file step either. SIGXFSZ is
-// held too: a write past the file size limit then fails with EFBIG, and the new
-// file is removed before the signal can take effect.
-class TerminationSignalsHeld {
-public:
-    TerminationSignalsHeld() {
-        sigset_t held;
-        sigfillset(&held);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) sigdelset(&held, sig);
-        sigprocmask(SIG_BLOCK, &held, &saved_);
-    }
-    ~TerminationSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-    TerminationSignalsHeld(const TerminationSignalsHeld&) = delete;
-    TerminationSignalsHeld& operator=(const TerminationSignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
+// Holds, for its lifetime, every signal the console answers: the signals that end
+// the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job control, a resize.
+// The console's handlers only note a signal, and the console acts on it at its next
+// operation; held, none interrupts a file step either. SIGXFSZ needs no holding: the
+// console ignores it, so a write past the file size limit fails with EFBIG, and the
+// new file is removed.
+using TerminationSignalsHeld = console::SignalsHeld;
 
 // Where the name no longer holds the file found: someone else changed it, and what
 // they put there is left alone.

@@ -5,16 +5,11 @@
 #include <string>
 
 #include "console/headless.h"
+#include "screen_diff.h"
 #include "speaker_log.h"
 
 namespace console {
 namespace {
-
-std::string RowText(const ScreenModel& m, int y) {
-    std::string s;
-    for (int x = 1; x <= kColumns; ++x) s += static_cast<char>(m.At(x, y).character);
-    return s;
-}
 
 TEST(ScreenModel, AttributeArithmetic) {
     struct Case {
@@ -77,7 +72,7 @@ TEST(ScreenModel, WritingTheLastCellScrollsWithABlankRowInTheCurrentAttribute) {
     m.attribute = 0x4E;
     ModelMoveCursor(m, 80, 25);
     ModelWriteText(m, "z");
-    EXPECT_EQ(RowText(m, 1).substr(0, 6), "second");
+    EXPECT_EQ(screen_test::TextAt(m, 1, 1, 6), "second");
     EXPECT_EQ(m.At(80, 24).character, 'z');
     for (int x = 1; x <= kColumns; ++x) EXPECT_EQ(m.At(x, 25), (Cell{0x20, 0x4E}));
     EXPECT_EQ(m.CursorColumn(), 1);

@@ -12,6 +12,7 @@
 #include "blocked_signals.h"
 #include "console/headless.h"
 #include "installer_runs.h"
+#include "screen_diff.h"
 #include "speaker_log.h"
 #include "temporary_directory.h"
 
@@ -42,12 +43,6 @@ int RunInstallerWith(std::string_view keys) {
 }
 
 const console::ScreenModel& Screen() { return console::headless::Screen(); }
-
-std::string Text(const console::ScreenModel& screen, int x, int y, int length) {
-    std::string text;
-    for (int i = 0; i < length; ++i) text += static_cast<char>(screen.At(x + i, y).character);
-    return text;
-}
 
 // The cells from x on row y that do not carry `attribute`, as "column:attribute".
 std::string CellsNotIn(const console::ScreenModel& screen, int x, int y, int length, int attribute) {
@@ -83,7 +78,7 @@ TEST_F(InstallerFlow, ExampleAnswersEndOnTheCompletionScreenAfterTheTone) {
     const auto& log = console::headless::SpeakerLog();
     ASSERT_TRUE(test_support::IsOneBeep(log, 780, 90));
     // The tone sounds on the cleared screen, before the text is written.
-    EXPECT_EQ(Text(log[0].screen, 1, 1, 80), std::string(80, ' '));
+    EXPECT_EQ(screen_test::TextAt(log[0].screen, 1, 1, 80), std::string(80, ' '));
     EXPECT_EQ(CellsNotIn(log[0].screen, 1, 1, 80, 0x0B), "");
 
     EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{});
@@ -121,15 +116,15 @@ TEST_F(InstallerFlow, LabelsAndAnswersStandAtTheirCellsInTheirColors) {
         const int row = kFirstPromptRow + static_cast<int>(i);
         const std::string label(kPromptLabels[i]), answer(kAnswersByPrompt[i]);
         const int labelLength = static_cast<int>(label.size()), answerLength = static_cast<int>(answer.size());
-        EXPECT_EQ(Text(Screen(), kLabelColumn, row, labelLength), label) << "row " << row;
+        EXPECT_EQ(screen_test::TextAt(Screen(), kLabelColumn, row, labelLength), label) << "row " << row;
         EXPECT_EQ(CellsNotIn(Screen(), kLabelColumn, row, labelLength, 0x03), "") << "row " << row;
-        EXPECT_EQ(Text(Screen(), kAnswerColumn, row, answerLength + 1), answer + " ") << "row " << row;
+        EXPECT_EQ(screen_test::TextAt(Screen(), kAnswerColumn, row, answerLength + 1), answer + " ") << "row " << row;
         EXPECT_EQ(CellsNotIn(Screen(), kAnswerColumn, row, answerLength, 0x0B), "") << "row " << row;
     }
-    EXPECT_EQ(Text(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
+    EXPECT_EQ(screen_test::TextAt(Screen(), 1, 12, 32), "Runtime error 005 at 0001:0000. ");
     EXPECT_EQ(CellsNotIn(Screen(), 1, 12, 31, 0x0B), "");
     // The cause stands over the start of the chart's lower separator line.
-    EXPECT_EQ(Text(Screen(), 1, 13, 25), "TALVN.CFG: is a directory");
+    EXPECT_EQ(screen_test::TextAt(Screen(), 1, 13, 25), "TALVN.CFG: is a directory");
     EXPECT_EQ(Screen().CursorRow(), 14);
     EXPECT_EQ(Screen().CursorColumn(), 1);
     EXPECT_TRUE(console::headless::SpeakerLog().empty());
@@ -144,12 +139,12 @@ TEST_F(InstallerFlow, LongAnswerWrapsAndTheNextLabelOverwritesItsRow) {
     ASSERT_EQ(RunInstallerWith(forty + "\r2\r3\r4\r5\r6\r"), 5);
 
     // 37 characters fill the first prompt's row from the answer column on.
-    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow, 37), forty.substr(0, 37));
-    EXPECT_EQ(Text(Screen(), 1, kFirstPromptRow + 1, 3), forty.substr(37));
+    EXPECT_EQ(screen_test::TextAt(Screen(), kAnswerColumn, kFirstPromptRow, 37), forty.substr(0, 37));
+    EXPECT_EQ(screen_test::TextAt(Screen(), 1, kFirstPromptRow + 1, 3), forty.substr(37));
     EXPECT_EQ(CellsNotIn(Screen(), 1, kFirstPromptRow + 1, 3, 0x0B), "");
-    EXPECT_EQ(Text(Screen(), kLabelColumn, kFirstPromptRow + 1, 22), std::string(kPromptLabels[1]) + "2 ");
+    EXPECT_EQ(screen_test::TextAt(Screen(), kLabelColumn, kFirstPromptRow + 1, 22), std::string(kPromptLabels[1]) + "2 ");
     EXPECT_EQ(CellsNotIn(Screen(), kLabelColumn, kFirstPromptRow + 1, 20, 0x03), "");
-    EXPECT_EQ(Text(Screen(), kLabelColumn, kFirstPromptRow + 2, 21), std::string(kPromptLabels[2]) + "3");
+    EXPECT_EQ(screen_test::TextAt(Screen(), kLabelColumn, kFirstPromptRow + 2, 21), std::string(kPromptLabels[2]) + "3");
 }
 
 TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
@@ -158,8 +153,8 @@ TEST_F(InstallerFlow, RecallBringsBackThePreviousAnswerAsTyped) {
     // not the "0;1;36" it was stored as.
     ASSERT_EQ(RunInstallerWith("\x06" "B\r\x06\r3\r4\r5\r6\r"), 5);
 
-    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow, 7), "B      ");
-    EXPECT_EQ(Text(Screen(), kAnswerColumn, kFirstPromptRow + 1, 7), "B      ");
+    EXPECT_EQ(screen_test::TextAt(Screen(), kAnswerColumn, kFirstPromptRow, 7), "B      ");
+    EXPECT_EQ(screen_test::TextAt(Screen(), kAnswerColumn, kFirstPromptRow + 1, 7), "B      ");
 }
 
 TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {
@@ -179,10 +174,10 @@ TEST_F(InstallerFlow, EndingAtAPromptLeavesTheSettingsFileAlone) {
     for (const auto& c : cases) {
         WriteFile("TALVN.CFG", "old settings\r\n");
         EXPECT_EQ(RunInstallerWith(c.keys), c.status) << c.keys;
-        EXPECT_EQ(Text(Screen(), c.x, c.y, static_cast<int>(c.shown.size())), c.shown) << c.keys;
+        EXPECT_EQ(screen_test::TextAt(Screen(), c.x, c.y, static_cast<int>(c.shown.size())), c.shown) << c.keys;
         const int rowsBelow = c.below.empty() ? 0 : 1;
         if (rowsBelow) {
-            EXPECT_EQ(Text(Screen(), 1, c.y + 1, static_cast<int>(c.below.size())), c.below) << c.keys;
+            EXPECT_EQ(screen_test::TextAt(Screen(), 1, c.y + 1, static_cast<int>(c.below.size())), c.below) << c.keys;
         }
         EXPECT_EQ(Screen().CursorRow(), c.y + 1 + rowsBelow) << c.keys;
         EXPECT_EQ(Screen().CursorColumn(), 1) << c.keys;

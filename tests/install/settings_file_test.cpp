@@ -31,6 +31,7 @@
 #include "process_state.h"
 #include "read_lease.h"
 #include "run_piped.h"
+#include "screen_diff.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -61,9 +62,7 @@ int Write(const InstallSettings& settings) {
 }
 
 std::string ScreenRow(int y) {
-    std::string text;
-    const console::ScreenModel& screen = console::headless::Screen();
-    for (int x = 1; x <= console::kColumns; ++x) text += static_cast<char>(screen.At(x, y).character);
+    const std::string text = screen_test::TextAt(console::headless::Screen(), 1, y, console::kColumns);
     return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 

@@ -19,8 +19,8 @@ const std::string kLinkWouldMislead = "Rename failed: the link would not lead to
 
 namespace {
 
-// A name longer than the old platform's 79-byte path limit, and the file its first
-// 79 bytes would name.
+// A name longer than 79 bytes, and the file its first 79 bytes would name: a name
+// cut to a path limit would be another file's.
 const std::string kLongName = std::string(96, 'L') + ".ANS";
 
 void AnsiFile(const FileTree& t) { t.File("board/NEWS.ANS", "\x1b[1;36mToday's news\r\n"); }
@@ -45,138 +45,228 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
     auto refusal = [](std::string message) { return std::vector<std::string>{std::move(message)}; };
 
     std::vector<Outcome> o;
-    o.push_back({"NoArgument", AnsiFile, {}, false, false, refusal(kUsage), 0, true, ""});
-    o.push_back({"TwoArguments",
-                 [](const FileTree& t) {
-                     AnsiFile(t);
-                     t.File("board/OTHER.ANS", "other");
-                 },
-                 {"NEWS.ANS", "OTHER.ANS"}, false, false, refusal(kUsage), 0, true, ""});
-    // The shell hands `"MY NEWS.ANS"` over as one argument with a blank: two words.
-    // A Windows command line carries the quotes, which are ordinary characters.
-    o.push_back({"QuotedNameWithBlank",
-                 [](const FileTree& t) {
-                     t.File("board/MY NEWS.ANS", "mine");
-                     t.File("board/MY", "first word");
-                 },
-                 {posix ? "MY NEWS.ANS" : "\"MY NEWS.ANS\""}, false, false, refusal(kUsage), 0, true, ""});
-    o.push_back({"OneArgumentBetweenBlanksAndTabs", AnsiFile, {" \tNEWS.ANS\t "}, false, false,
-                 {"Renaming NEWS.ANS"}, 0, false, "board/NEWS.ANS"});
-    if (posix) {  // a Windows command line has no empty arguments
-        o.push_back({"OneArgumentBetweenEmptyOnes", AnsiFile, {"", "NEWS.ANS", "\t"}, false, false,
-                     {"Renaming NEWS.ANS"}, 0, false, "board/NEWS.ANS"});
-    }
-
-    o.push_back({"MissingFile", AnsiFile, {"MISSING.ANS"}, false, false, refusal(kNotFound), 0, true, ""});
-    o.push_back({"Directory", [](const FileTree& t) { t.Directory("board/ART"); }, {"ART"}, false, false,
-                 refusal(kNotFound), 0, true, ""});
-    // No write bit for anyone: read-only to root as well, who would pass the bits.
-    for (bool ordinaryUser : {false, true}) {
-        o.push_back({ordinaryUser ? "ReadOnlyFileAsOrdinaryUser" : "ReadOnlyFile",
+    o.push_back({.name = "NoArgument", .setup = AnsiFile, .rows = refusal(kUsage), .tone = true});
+    o.push_back({.name = "TwoArguments",
+                 .setup =
                      [](const FileTree& t) {
                          AnsiFile(t);
-                         t.Mode("board/NEWS.ANS", 0444);
+                         t.File("board/OTHER.ANS", "other");
                      },
-                     {"NEWS.ANS"}, ordinaryUser, false, refusal(kNotFound), 0, true, ""});
+                 .arguments = {"NEWS.ANS", "OTHER.ANS"},
+                 .rows = refusal(kUsage),
+                 .tone = true});
+    // The shell hands `"MY NEWS.ANS"` over as one argument with a blank: two words.
+    // A Windows command line carries the quotes, which are ordinary characters.
+    o.push_back({.name = "QuotedNameWithBlank",
+                 .setup =
+                     [](const FileTree& t) {
+                         t.File("board/MY NEWS.ANS", "mine");
+                         t.File("board/MY", "first word");
+                     },
+                 .arguments = {posix ? "MY NEWS.ANS" : "\"MY NEWS.ANS\""},
+                 .rows = refusal(kUsage),
+                 .tone = true});
+    o.push_back({.name = "OneArgumentBetweenBlanksAndTabs",
+                 .setup = AnsiFile,
+                 .arguments = {" \tNEWS.ANS\t "},
+                 .rows = {"Renaming NEWS.ANS"},
+                 .renamedFrom = "board/NEWS.ANS"});
+    if (posix) {  // a Windows command line has no empty arguments
+        o.push_back({.name = "OneArgumentBetweenEmptyOnes",
+                     .setup = AnsiFile,
+                     .arguments = {"", "NEWS.ANS", "\t"},
+                     .rows = {"Renaming NEWS.ANS"},
+                     .renamedFrom = "board/NEWS.ANS"});
+    }
+
+    o.push_back({.name = "MissingFile",
+                 .setup = AnsiFile,
+                 .arguments = {"MISSING.ANS"},
+                 .rows = refusal(kNotFound),
+                 .tone = true});
+    o.push_back({.name = "Directory",
+                 .setup = [](const FileTree& t) { t.Directory("board/ART"); },
+                 .arguments = {"ART"},
+                 .rows = refusal(kNotFound),
+                 .tone = true});
+    // No write bit for anyone: read-only to root as well, who would pass the bits.
+    for (bool ordinaryUser : {false, true}) {
+        o.push_back({.name = ordinaryUser ? "ReadOnlyFileAsOrdinaryUser" : "ReadOnlyFile",
+                     .setup =
+                         [](const FileTree& t) {
+                             AnsiFile(t);
+                             t.Mode("board/NEWS.ANS", 0444);
+                         },
+                     .arguments = {"NEWS.ANS"},
+                     .asOrdinaryUser = ordinaryUser,
+                     .rows = refusal(kNotFound),
+                     .tone = true});
     }
     if (posix) {
         // The news program would block on a FIFO and read nothing from a device.
-        o.push_back({"Fifo",
-                     [](const FileTree& t) {
-                         if (::mkfifo(t.Path("board/NEWS.ANS").c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
-                     },
-                     {"NEWS.ANS"}, false, false, refusal(kNotFound), 0, true, ""});
-        o.push_back({"Device", {}, {"/dev/null"}, false, false, refusal(kNotFound), 0, true, ""});
+        o.push_back({.name = "Fifo",
+                     .setup =
+                         [](const FileTree& t) {
+                             if (::mkfifo(t.Path("board/NEWS.ANS").c_str(), 0666) != 0) {
+                                 throw std::runtime_error("mkfifo");
+                             }
+                         },
+                     .arguments = {"NEWS.ANS"},
+                     .rows = refusal(kNotFound),
+                     .tone = true});
+        o.push_back({.name = "Device", .arguments = {"/dev/null"}, .rows = refusal(kNotFound), .tone = true});
     }
 
-    o.push_back({"NewsFilePresent", newsFile, {"NEWS.ANS"}, false, false, refusal(kDuplicate), 0, true, ""});
-    o.push_back({"ArgumentNamesTheNewsFile", newsFile, {news}, false, false, refusal(kDuplicate), 0, true, ""});
+    o.push_back({.name = "NewsFilePresent",
+                 .setup = newsFile,
+                 .arguments = {"NEWS.ANS"},
+                 .rows = refusal(kDuplicate),
+                 .tone = true});
+    o.push_back({.name = "ArgumentNamesTheNewsFile",
+                 .setup = newsFile,
+                 .arguments = {news},
+                 .rows = refusal(kDuplicate),
+                 .tone = true});
     for (bool ordinaryUser : {false, true}) {
-        o.push_back({ordinaryUser ? "NewsFileReadOnlyAsOrdinaryUser" : "NewsFileReadOnly",
-                     [newsFile, news](const FileTree& t) {
-                         newsFile(t);
-                         t.Mode("board/" + news, 0444);
-                     },
-                     {"NEWS.ANS"}, ordinaryUser, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
+        o.push_back({.name = ordinaryUser ? "NewsFileReadOnlyAsOrdinaryUser" : "NewsFileReadOnly",
+                     .setup =
+                         [newsFile, news](const FileTree& t) {
+                             newsFile(t);
+                             t.Mode("board/" + news, 0444);
+                         },
+                     .arguments = {"NEWS.ANS"},
+                     .asOrdinaryUser = ordinaryUser,
+                     .rows = {"Renaming NEWS.ANS", kNewsTaken},
+                     .status = 1,
+                     .tone = true});
     }
     if (posix) {
         // Only a regular file is opened, the news file too: anything else of that
         // name is not found, and the rename then fails on the taken name.
-        o.push_back({"NewsFileIsFifo",
+        o.push_back({.name = "NewsFileIsFifo",
+                     .setup =
+                         [news](const FileTree& t) {
+                             AnsiFile(t);
+                             if (::mkfifo(t.Path("board/" + news).c_str(), 0666) != 0) {
+                                 throw std::runtime_error("mkfifo");
+                             }
+                         },
+                     .arguments = {"NEWS.ANS"},
+                     .rows = {"Renaming NEWS.ANS", kNewsTaken},
+                     .status = 1,
+                     .tone = true});
+    }
+    o.push_back({.name = "NewsFileIsDirectory",
+                 .setup =
                      [news](const FileTree& t) {
                          AnsiFile(t);
-                         if (::mkfifo(t.Path("board/" + news).c_str(), 0666) != 0) throw std::runtime_error("mkfifo");
+                         t.Directory("board/" + news);
                      },
-                     {"NEWS.ANS"}, false, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
-    }
-    o.push_back({"NewsFileIsDirectory",
-                 [news](const FileTree& t) {
-                     AnsiFile(t);
-                     t.Directory("board/" + news);
-                 },
-                 {"NEWS.ANS"}, false, false, {"Renaming NEWS.ANS", kNewsTaken}, 1, true, ""});
-    o.push_back({"DirectoryNotWritable",
-                 [](const FileTree& t) {
-                     AnsiFile(t);
-                     t.Mode("board", 0555);
-                 },
-                 {"NEWS.ANS"}, true, false,
-                 {"Renaming NEWS.ANS", "Rename failed: no permission to change the directory"}, 1, true, ""});
-
-    o.push_back({"FileInCurrentDirectory", AnsiFile, {"NEWS.ANS"}, false, false, {"Renaming NEWS.ANS"}, 0, false,
-                 "board/NEWS.ANS"});
-    const std::string inOther = ".." + separator + "other" + separator + "Today.Ans";
-    o.push_back({"FileInOtherDirectory", [](const FileTree& t) { t.File("other/Today.Ans", "elsewhere"); },
-                 {inOther}, false, false, {"Renaming " + inOther}, 0, false, "other/Today.Ans"});
-    if (posix) {
-        // A symbolic link moves as itself: it must lead to its file from "board" too.
-        o.push_back({"LinkThatWouldDangle", ArtBehindLink("art.ans"), {"sub/link.ans"}, false, false,
-                     {"Renaming sub/link.ans", kLinkWouldMislead}, 1, true, ""});
-        o.push_back({"LinkThatWouldLeadToAnotherFile",
-                     [](const FileTree& t) {
-                         ArtBehindLink("art.ans")(t);
-                         t.File("board/art.ans", "another file");
-                     },
-                     {"sub/link.ans"}, false, false, {"Renaming sub/link.ans", kLinkWouldMislead}, 1, true, ""});
-        o.push_back({"LinkWithAbsoluteTarget",
-                     [](const FileTree& t) { ArtBehindLink(t.Path("board/sub/art.ans"))(t); }, {"sub/link.ans"},
-                     false, false, {"Renaming sub/link.ans"}, 0, false, "board/sub/link.ans"});
-        o.push_back({"LinkWithRelativeTargetValidFromHere",
+                 .arguments = {"NEWS.ANS"},
+                 .rows = {"Renaming NEWS.ANS", kNewsTaken},
+                 .status = 1,
+                 .tone = true});
+    o.push_back({.name = "DirectoryNotWritable",
+                 .setup =
                      [](const FileTree& t) {
                          AnsiFile(t);
-                         std::filesystem::create_symlink("../board/NEWS.ANS", t.Path("other/link.ans"));
+                         t.Mode("board", 0555);
                      },
-                     {"../other/link.ans"}, false, false, {"Renaming ../other/link.ans"}, 0, false,
-                     "other/link.ans"});
-        o.push_back({"LinkInCurrentDirectory",
-                     [](const FileTree& t) {
-                         ArtBehindLink("art.ans")(t);
-                         std::filesystem::create_symlink("sub/art.ans", t.Path("board/link.ans"));
-                     },
-                     {"link.ans"}, false, false, {"Renaming link.ans"}, 0, false, "board/link.ans"});
+                 .arguments = {"NEWS.ANS"},
+                 .asOrdinaryUser = true,
+                 .rows = {"Renaming NEWS.ANS", "Rename failed: no permission to change the directory"},
+                 .status = 1,
+                 .tone = true});
+
+    o.push_back({.name = "FileInCurrentDirectory",
+                 .setup = AnsiFile,
+                 .arguments = {"NEWS.ANS"},
+                 .rows = {"Renaming NEWS.ANS"},
+                 .renamedFrom = "board/NEWS.ANS"});
+    const std::string inOther = ".." + separator + "other" + separator + "Today.Ans";
+    o.push_back({.name = "FileInOtherDirectory",
+                 .setup = [](const FileTree& t) { t.File("other/Today.Ans", "elsewhere"); },
+                 .arguments = {inOther},
+                 .rows = {"Renaming " + inOther},
+                 .renamedFrom = "other/Today.Ans"});
+    if (posix) {
+        // A symbolic link moves as itself: it must lead to its file from "board" too.
+        o.push_back({.name = "LinkThatWouldDangle",
+                     .setup = ArtBehindLink("art.ans"),
+                     .arguments = {"sub/link.ans"},
+                     .rows = {"Renaming sub/link.ans", kLinkWouldMislead},
+                     .status = 1,
+                     .tone = true});
+        o.push_back({.name = "LinkThatWouldLeadToAnotherFile",
+                     .setup =
+                         [](const FileTree& t) {
+                             ArtBehindLink("art.ans")(t);
+                             t.File("board/art.ans", "another file");
+                         },
+                     .arguments = {"sub/link.ans"},
+                     .rows = {"Renaming sub/link.ans", kLinkWouldMislead},
+                     .status = 1,
+                     .tone = true});
+        o.push_back({.name = "LinkWithAbsoluteTarget",
+                     .setup = [](const FileTree& t) { ArtBehindLink(t.Path("board/sub/art.ans"))(t); },
+                     .arguments = {"sub/link.ans"},
+                     .rows = {"Renaming sub/link.ans"},
+                     .renamedFrom = "board/sub/link.ans"});
+        o.push_back({.name = "LinkWithRelativeTargetValidFromHere",
+                     .setup =
+                         [](const FileTree& t) {
+                             AnsiFile(t);
+                             std::filesystem::create_symlink("../board/NEWS.ANS", t.Path("other/link.ans"));
+                         },
+                     .arguments = {"../other/link.ans"},
+                     .rows = {"Renaming ../other/link.ans"},
+                     .renamedFrom = "other/link.ans"});
+        o.push_back({.name = "LinkInCurrentDirectory",
+                     .setup =
+                         [](const FileTree& t) {
+                             ArtBehindLink("art.ans")(t);
+                             std::filesystem::create_symlink("sub/art.ans", t.Path("board/link.ans"));
+                         },
+                     .arguments = {"link.ans"},
+                     .rows = {"Renaming link.ans"},
+                     .renamedFrom = "board/link.ans"});
     }
     const std::string away = ".." + separator + "away" + separator + "NEWS.ANS";
-    o.push_back({"FileOnOtherFileSystem", {}, {away}, false, true,
-                 {"Renaming " + away, "Rename failed: the file is on another file system"}, 1, true, ""});
+    o.push_back({.name = "FileOnOtherFileSystem",
+                 .arguments = {away},
+                 .otherFileSystem = true,
+                 .rows = {"Renaming " + away, "Rename failed: the file is on another file system"},
+                 .status = 1,
+                 .tone = true});
 
     if (posix) {
-        o.push_back({"NameLongerThan79Bytes",
-                     [](const FileTree& t) {
-                         t.File("board/" + kLongName, "long");
-                         t.File("board/" + kLongName.substr(0, 79), "cut");
-                     },
-                     {kLongName}, false, false, Rows("Renaming " + kLongName), 0, false, "board/" + kLongName});
-        o.push_back({"NameWithHighBytes", [](const FileTree& t) { t.File("board/\x80\x94\xE1\xFE.ANS", "high"); },
-                     {"\x80\x94\xE1\xFE.ANS"}, false, false, {"Renaming \u00C7\u00F6\u00DF\u25A0.ANS"}, 0, false,
-                     "board/\x80\x94\xE1\xFE.ANS"});
+        o.push_back({.name = "NameLongerThan79Bytes",
+                     .setup =
+                         [](const FileTree& t) {
+                             t.File("board/" + kLongName, "long");
+                             t.File("board/" + kLongName.substr(0, 79), "cut");
+                         },
+                     .arguments = {kLongName},
+                     .rows = Rows("Renaming " + kLongName),
+                     .renamedFrom = "board/" + kLongName});
+        o.push_back({.name = "NameWithHighBytes",
+                     .setup = [](const FileTree& t) { t.File("board/\x80\x94\xE1\xFE.ANS", "high"); },
+                     .arguments = {"\x80\x94\xE1\xFE.ANS"},
+                     .rows = {"Renaming \u00C7\u00F6\u00DF\u25A0.ANS"},
+                     .renamedFrom = "board/\x80\x94\xE1\xFE.ANS"});
     } else {
         // Names are Unicode: shown in code page 437 where it has the character, as
         // '?' where it has not, and passed to the file system unchanged.
-        o.push_back({"NameBeyondAscii", [](const FileTree& t) { t.File("board/\xC3\xA9t\xC3\xA9.ans", "summer"); },
-                     {"\xC3\xA9t\xC3\xA9.ans"}, false, false, {"Renaming \xC3\xA9t\xC3\xA9.ans"}, 0, false,
-                     "board/\xC3\xA9t\xC3\xA9.ans"});
-        o.push_back({"NameBeyondTheCodePage", [](const FileTree& t) { t.File("board/\xD0\x96.ans", "zhe"); },
-                     {"\xD0\x96.ans"}, false, false, {"Renaming ?.ans"}, 0, false, "board/\xD0\x96.ans"});
+        o.push_back({.name = "NameBeyondAscii",
+                     .setup = [](const FileTree& t) { t.File("board/\xC3\xA9t\xC3\xA9.ans", "summer"); },
+                     .arguments = {"\xC3\xA9t\xC3\xA9.ans"},
+                     .rows = {"Renaming \xC3\xA9t\xC3\xA9.ans"},
+                     .renamedFrom = "board/\xC3\xA9t\xC3\xA9.ans"});
+        o.push_back({.name = "NameBeyondTheCodePage",
+                     .setup = [](const FileTree& t) { t.File("board/\xD0\x96.ans", "zhe"); },
+                     .arguments = {"\xD0\x96.ans"},
+                     .rows = {"Renaming ?.ans"},
+                     .renamedFrom = "board/\xD0\x96.ans"});
     }
     return o;
 }

@@ -29,23 +29,24 @@ extern const std::string kLinkWouldMislead;
 // The news file's name as the file system below the tests spells it.
 const std::string& NewsFileName(Platform platform);
 
+// Written with designated initializers: a member left out has the value given here.
 struct Outcome {
     std::string name;  // the test's name
     // Makes the files, paths relative to the tree's root. The program runs in
     // "board"; "other" is a second directory beside it.
-    std::function<void(const FileTree&)> setup;
+    std::function<void(const FileTree&)> setup{};
     // What follows the program's name: the arguments as a POSIX program gets them;
     // on Windows each goes on the command line after one blank.
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments{};
     // The file permissions must hold for the program, which they do not for root.
     // POSIX: a root test runs the program as user 65534; Windows: Wine runs without
     // root's override of them, or the case is skipped.
     bool asOrdinaryUser = false;
     bool otherFileSystem = false;   // "away" beside "board" leads to another file system
-    std::vector<std::string> rows;  // the screen from row 3, as UTF-8 text
+    std::vector<std::string> rows{};  // the screen from row 3, as UTF-8 text
     int status = 0;
     bool tone = false;
-    std::string renamedFrom;  // the entry that becomes the news file in "board"; empty: no change
+    std::string renamedFrom{};  // the entry that becomes the news file in "board"; empty: no change
 };
 
 // The cases one platform runs: most on both, those that need names as bytes or as

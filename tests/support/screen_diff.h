@@ -26,6 +26,14 @@ inline void Text(Cells& cells, int x, int y, std::string_view text, console::Att
         cells.at(Index(x, y) + static_cast<int>(i)) = {static_cast<std::uint8_t>(text[i]), attribute};
 }
 
+// The characters of `length` cells of `screen` from column x, row y on, in reading
+// order (past column 80 the next row's), as their code page 437 bytes.
+inline std::string TextAt(const console::ScreenModel& screen, int x, int y, int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text += static_cast<char>(screen.cells.at(Index(x, y) + i).character);
+    return text;
+}
+
 // The first few cells that differ, as "column,row: got char/attr, want char/attr";
 // empty when the screens agree.
 inline std::string Differences(const Cells& got, const Cells& want) {

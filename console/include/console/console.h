@@ -32,15 +32,10 @@ void StartConsole(Keyboard keyboard);
 // FIFO whose reader stalls): a pending signal that ends the program (SIGTERM,
 // SIGHUP, SIGQUIT ...) or a Ctrl-Break ends it now, as it would at a key read.
 // Returns where neither has arrived. Call it once the step has undone what it must.
+// (POSIX: a step that writes without blocking waits at the console's wait point,
+// console/posix/wait_until_writable.h; one that must not be interrupted holds the
+// console's signals, console/posix/signals_held.h.)
 void EndIfSignalled();
-
-#ifndef _WIN32
-// The console's wait point for such a step that writes without blocking: waits
-// until `fd` takes more output (or has failed, for the write that follows to tell).
-// Pending signals take effect as at a key read, a termination or Ctrl-Break that
-// arrives meanwhile included, so none leaves the program blocked for good.
-void WaitUntilWritable(int fd);
-#endif
 
 // --- Screen -----------------------------------------------------------------
 // Colors and counts are small values; coordinates are 1-based, column 1-80, row 1-25.

@@ -4,12 +4,11 @@
 
 #include <csignal>
 
-#include "console_core.h"
+#include "posix/input_modes.h"
 #include "posix/signal_points.h"
 #include "signals.h"
-#include "speaker.h"
 
-namespace console::core {
+namespace console::job_control {
 namespace {
 
 // Stops the process as SIGTSTP's default action would; returns once it is
@@ -29,18 +28,17 @@ void StopHere() {
     sigaction(SIGTSTP, &ours, nullptr);
 }
 
-// A termination that came with the continue (a shell ends a stopped job with
-// SIGTERM, then SIGCONT) ends the program before it takes the terminal back: the
-// program is in the background then, where changing the terminal's modes would
-// stop it again, for good. SIGTTOU is held for that last restore, so that it
-// gives the modes back from the background too.
-void EndIfTerminatedWhileStopped() {
-    if (signals::PendingTermination() == 0) return;
+// A termination that came with the continue ends the program before it takes the
+// terminal back: the program is in the background then, where changing the
+// terminal's modes would stop it again, for good. SIGTTOU is held for that last
+// restore, so that it gives the modes back from the background too.
+bool EndsWhileStopped() {
+    if (!signals::TerminationRequested()) return false;
     sigset_t ttou;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, nullptr);
-    CheckTermination();
+    return true;
 }
 
 // Whether the program's input terminal belongs to another process group (a shell
@@ -51,33 +49,35 @@ bool InBackground() {
     return foreground != -1 && foreground != getpgrp();
 }
 
-void Continue() {
-    EndIfTerminatedWhileStopped();
+// Returns whether the program is to end instead of going on.
+bool Continue(Output& shown) {
+    if (EndsWhileStopped()) return true;
     // Continued in the background (bg): taking the terminal there would stop the
     // program on SIGTTOU inside the call, where no termination reaches it. It stops
     // itself instead, until it is continued in the foreground or ended.
     while (InBackground()) {
         StopHere();
         if (!signals::TakeContinued()) break;  // not stopped: no shell will continue it
-        EndIfTerminatedWhileStopped();
+        if (EndsWhileStopped()) return true;
     }
-    keyboard::TakeInputModesAgain();
-    if (Terminal()) display::Resume();
+    input_modes::TakeAgain();
+    shown.Resume();
+    return false;
 }
 
 }  // namespace
 
-void CheckJobControl() {
+bool Answer(Output& shown) {
     if (signals::TakeStop()) {
-        speaker::Silence();
-        if (Terminal()) display::Suspend(Model());
-        else PresentNow();
-        keyboard::GiveBackInputModes();
+        shown.Silence();
+        shown.Suspend();
+        input_modes::GiveBack();
         StopHere();
         signals::TakeContinued();  // the SIGCONT that ended the stop: continued below
-        Continue();
+        if (Continue(shown)) return true;
     }
-    if (signals::TakeContinued()) Continue();
+    if (signals::TakeContinued()) return Continue(shown);
+    return false;
 }
 
-}  // namespace console::core
+}  // namespace console::job_control

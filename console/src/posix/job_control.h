@@ -2,33 +2,19 @@
 // terminal gets back what the program changed (line modes, autowrap, colors,
 // cursor, the cursor below the screen's content) and the program stops; when it
 // continues (after SIGTSTP, or after a SIGSTOP it could not see coming) it takes
-// the terminal's raw mode again and repaints the whole screen from the model.
+// the terminal's raw mode again and repaints the whole screen from the model. A step
+// of the wait point.
 #pragma once
 
-#include "console/screen_model.h"
+#include "output.h"
 
-namespace console::core {
+namespace console::job_control {
 
-// Acts on a pending SIGTSTP or SIGCONT. Called at every wait point.
-void CheckJobControl();
+// Acts on a pending SIGTSTP or SIGCONT, giving back and taking again `shown` and
+// the input terminal. Returns whether the program is to end instead: a termination
+// came with the continue (a shell ends a stopped job with SIGTERM, then SIGCONT).
+// The program may be in the background then, so SIGTTOU stays held for the end,
+// which gives the terminal its modes back from there too.
+bool Answer(Output& shown);
 
-}  // namespace console::core
-
-namespace console::keyboard {
-
-// The input terminal's modes as they were before the program made it raw, and raw
-// again; nothing where the input is no terminal.
-void GiveBackInputModes();
-void TakeInputModesAgain();
-
-}  // namespace console::keyboard
-
-namespace console::display {
-
-// The last drawing, then what Close sends, but the terminal stays the program's.
-void Suspend(const ScreenModel& model);
-// Forgets what the terminal shows, its size included: the next Present repaints
-// the whole screen.
-void Resume();
-
-}  // namespace console::display
+}  // namespace console::job_control

@@ -1,17 +1,14 @@
 #include "keyboard.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <span>
 
-#include "console_core.h"
 #include "decoded_keys.h"
-#include "posix/job_control.h"
-#include "process.h"
-#include "restore_stack.h"
+#include "posix/input_modes.h"
+#include "wait_point.h"
 
 namespace console::keyboard {
 namespace {
@@ -24,46 +21,19 @@ struct KeyboardState {
 
 KeyboardState state;
 
-// The input terminal's mode before the program made it raw, for the undo step, and
-// the raw mode, for when the program continues after a stop.
-termios savedMode{};
-termios rawMode{};
-bool inputMadeRaw = false;
-
-void RestoreMode() { tcsetattr(STDIN_FILENO, TCSANOW, &savedMode); }
-
-// From now until the program ends, every key reaches the program as it is typed
-// and nothing reaches the screen unless the program draws it.
-void MakeInputRaw() {
-    if (tcgetattr(STDIN_FILENO, &savedMode) != 0) return;
-    termios raw = savedMode;
-    raw.c_lflag &= ~ECHO;     // typed keys are shown by line input, never by the terminal
-    raw.c_lflag &= ~ICANON;   // keys arrive one by one, not as lines edited by the terminal
-    raw.c_lflag &= ~ISIG;     // Ctrl-C, Ctrl-Z and Ctrl-\ are keys, not signals
-    raw.c_lflag &= ~IEXTEN;   // Ctrl-V and Ctrl-O are keys too
-    raw.c_iflag &= ~IXON;     // Ctrl-S and Ctrl-Q are keys, not flow control
-    raw.c_iflag &= ~ICRNL;    // Enter arrives as the CR it is ...
-    raw.c_iflag &= ~INLCR;    // ... and LF stays LF
-    raw.c_iflag &= ~IGNCR;    // CR is never dropped
-    raw.c_iflag &= ~ISTRIP;   // all eight bits of every byte
-    raw.c_iflag &= ~BRKINT;   // a line break condition raises no SIGINT
-    raw.c_cflag &= ~CSIZE;    // characters are ...
-    raw.c_cflag |= CS8;       // ... eight bits wide
-    raw.c_cc[VMIN] = 1;       // a read returns as soon as one byte is there
-    raw.c_cc[VTIME] = 0;      // and has no timer of its own
-    // Output processing (OPOST) stays as it was. TCSANOW keeps keys typed ahead.
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-    rawMode = raw;
-    inputMadeRaw = true;
-    restore_stack::Push(RestoreMode);
-}
-
 // What stdin has, up to a chunk, so that pasted text is taken in one go and
-// decoded key by key. Signals take effect at the wait: a termination or Ctrl-Break
-// ends the program, a resize repaints, job control stops or continues it.
+// decoded key by key. The wait shows what is drawn; what it learns instead of
+// input (a Ctrl-Break, a termination) goes back to the caller.
 Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
-    const std::optional<unsigned> limit = waiting ? std::optional<unsigned>(kEscapeWaitMs) : std::nullopt;
-    if (process::WaitFor(true, limit) == process::Waited::TimeUp) return {Arrival::Kind::WaitRanOut};
+    using wait_point::Woke;
+    const std::optional<wait_point::Deadline> limit =
+        waiting ? std::optional(wait_point::After(kEscapeWaitMs)) : std::nullopt;
+    switch (const Woke woke = wait_point::ForKeys(limit)) {
+        case Woke::TimeUp: return {Arrival::Kind::WaitRanOut};
+        case Woke::Break:
+        case Woke::Termination: return {Arrival::Kind::Woke, 0, woke};
+        case Woke::Ready: break;
+    }
     ssize_t n = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (n > 0) return {Arrival::Kind::Bytes, static_cast<int>(n)};
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -76,26 +46,18 @@ Arrival ReadStdin(std::span<std::uint8_t> buffer, bool waiting) {
 
 }  // namespace
 
-void Open(bool readsKeys) {
+void Open(bool readsKeys, const KeyBytes& keyBytes) {
     state = KeyboardState{};
     if (!readsKeys) return;
     state.readsKeys = true;
-    state.stream.SetKeyBytes(core::Encoding().keys);
+    state.stream.SetKeyBytes(keyBytes);
     state.interactive = isatty(STDIN_FILENO) == 1;
     state.stream.SetFromTerminal(state.interactive);
-    if (state.interactive) MakeInputRaw();
+    if (state.interactive) input_modes::MakeRaw();
 }
 
 bool Interactive() { return state.interactive; }
 
 int ReadKey() { return state.readsKeys ? state.stream.NextKey(ReadStdin) : kEndOfInput; }
-
-void GiveBackInputModes() {
-    if (inputMadeRaw) tcsetattr(STDIN_FILENO, TCSANOW, &savedMode);
-}
-
-void TakeInputModesAgain() {
-    if (inputMadeRaw) tcsetattr(STDIN_FILENO, TCSANOW, &rawMode);
-}
 
 }  // namespace console::keyboard

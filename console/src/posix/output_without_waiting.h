@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace console::process {
+namespace console::standard_streams {
 
 // Writes what standard output takes at once, without waiting. A terminal that takes
 // nothing first loses what it holds but has not shown yet (TCOFLUSH), so that the
@@ -13,4 +13,4 @@ namespace console::process {
 // Async-signal-safe.
 std::size_t WriteWithoutWaiting(std::string_view bytes);
 
-}  // namespace console::process
+}  // namespace console::standard_streams

@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <initializer_list>
 
+#include "console/posix/signals_held.h"
 #include "posix/output_without_waiting.h"
 #include "posix/signal_points.h"
-#include "process.h"
 #include "restore_stack.h"
 
 namespace console::signals {
@@ -51,14 +52,25 @@ constexpr int kTerminations[] = {
 // SIGTRAP too): the main path cannot go on to a wait point.
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
+// Ends the process by `sig`'s default action, for the parent to see. Async-signal-safe.
+[[noreturn]] void DieBySignal(int sig) {
+    std::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
 // The main path is stuck in a write: end here, as it would have.
 void EndFromHandler(int sig) {
     restore_stack::RunAll();
     if (sig == SIGINT) {
-        process::WriteWithoutWaiting("^C\r\n");
+        standard_streams::WriteWithoutWaiting("^C\r\n");
         ::_exit(255);
     }
-    process::DieBySignal(sig);
+    DieBySignal(sig);
 }
 
 void OnBreak(int) {
@@ -101,23 +113,28 @@ bool Take(volatile std::sig_atomic_t& flag) {
     return true;
 }
 
-void HandleAndAnswer(int sig, void (*handler)(int)) {
-    Handle(sig, handler);
-    sigaddset(&answered, sig);
+// Every signal the console answers, with the handler that notes it: the one list
+// that the handlers, the wait point's held set and SignalsHeld are made from.
+template <typename Visit>
+void ForEachAnswered(Visit&& visit) {
+    visit(SIGINT, OnBreak);
+    for (int sig : kTerminations) visit(sig, OnTermination);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig, OnTermination);
+#endif
+    visit(SIGWINCH, OnResize);
+    visit(SIGTSTP, OnStop);
+    visit(SIGCONT, OnContinue);
 }
 
 }  // namespace
 
 void Install() {
     sigemptyset(&answered);
-    HandleAndAnswer(SIGINT, OnBreak);
-    for (int sig : kTerminations) HandleAndAnswer(sig, OnTermination);
-#ifdef SIGRTMIN
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) HandleAndAnswer(sig, OnTermination);
-#endif
-    HandleAndAnswer(SIGWINCH, OnResize);
-    HandleAndAnswer(SIGTSTP, OnStop);
-    HandleAndAnswer(SIGCONT, OnContinue);
+    ForEachAnswered([](int sig, void (*handler)(int)) {
+        Handle(sig, handler);
+        sigaddset(&answered, sig);
+    });
     for (int sig : kCrashes) Handle(sig, OnCrash);
     // A terminal that went away must end the program through EIO, not kill it
     // before the terminal modes come back.
@@ -129,7 +146,9 @@ void Install() {
 
 bool BreakPending() { return breakPending != 0; }
 
-int PendingTermination() { return terminationPending; }
+bool TerminationRequested() { return terminationPending != 0; }
+
+void EndByTermination() { DieBySignal(terminationPending); }
 
 bool TakeResize() { return Take(resizePending); }
 bool TakeStop() { return Take(stopPending); }
@@ -157,3 +176,16 @@ void LeaveBlockingWrite() {
 }
 
 }  // namespace console::signals
+
+namespace console {
+
+SignalsHeld::SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    signals::ForEachAnswered([&held](int sig, void (*)(int)) { sigaddset(&held, sig); });
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace console

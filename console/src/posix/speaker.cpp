@@ -7,15 +7,10 @@
 #include <linux/kd.h>
 #endif
 
-#include "console_core.h"
 #include "restore_stack.h"
-#include "display.h"
 
 namespace console::speaker {
 namespace {
-
-enum class Sound { None, ToneGenerator, Bell };
-Sound sound = Sound::None;
 
 // The tone generator counts periods of the PC timer's clock.
 constexpr unsigned long kTimerHz = 1'193'180;
@@ -37,39 +32,22 @@ bool ToneGeneratorAvailable() { return false; }
 
 }  // namespace
 
-void Open(bool terminal) {
-    sound = Sound::None;
-    if (!terminal) return;
-    // Only a virtual console the program may sound has a tone generator; every
-    // other terminal gets its bell.
-    if (!ToneGeneratorAvailable()) {
-        sound = Sound::Bell;
-        return;
-    }
-    sound = Sound::ToneGenerator;
+// Only a virtual console the program may sound has a tone generator.
+bool Open() {
+    if (!ToneGeneratorAvailable()) return false;
     static bool restorePushed = false;
     if (!restorePushed) restore_stack::Push(StopToneGenerator);
     restorePushed = true;
+    return true;
 }
 
-void Tone(unsigned hz) {
-    switch (sound) {
-        case Sound::ToneGenerator:
-            core::PresentNow();
-            if (hz > 0) SetToneGenerator(kTimerHz / hz);
-            break;
-        case Sound::Bell:
-            // The bell rides in the same write as the drawing, right behind it.
-            display::Bell(core::Model());
-            break;
-        case Sound::None:
-            core::PresentNow();
-            break;
-    }
+void Start(unsigned hz) {
+    if (hz > 0) SetToneGenerator(kTimerHz / hz);
 }
 
-void Silence() {
-    if (sound == Sound::ToneGenerator) StopToneGenerator();
-}
+// The tone generator sounds until it is stopped: a pause needs nothing of it.
+void SoundFor(unsigned) {}
+
+void Stop() { StopToneGenerator(); }
 
 }  // namespace console::speaker

@@ -16,6 +16,7 @@
 #include "console/cp437.h"
 #include "display.h"
 #include "front_buffer.h"
+#include "speaker.h"
 
 namespace console::display {
 namespace {
@@ -65,12 +66,11 @@ void ClearWindow(const SMALL_RECT& window) {
 // A cell's attribute as the console shows it: the start colors, until the program
 // sets a color, are the console's own (a light console stays light). The blink bit
 // shows as a bright background either way.
-WORD ConsoleAttribute(const ScreenModel& model, Attribute attribute) {
+WORD ConsoleAttribute(Attribute attribute) {
     WORD shown = attribute;
-    if (!model.foregroundSet && (attribute & 0x0F) == (kStartAttribute & 0x0F)) {
-        shown = static_cast<WORD>((shown & ~0x0F) | (screen.ownAttribute & 0x0F));
-    }
-    if (!model.backgroundSet && (attribute & 0x70) == (kStartAttribute & 0x70)) {
+    const OwnColors own = ShownAsOwn(attribute, screen.own);
+    if (own.foreground) shown = static_cast<WORD>((shown & ~0x0F) | (screen.ownAttribute & 0x0F));
+    if (own.background) {
         shown = static_cast<WORD>((shown & 0x0F) | (screen.ownAttribute & 0xF0) | (attribute & 0x80));
     }
     return shown;
@@ -85,7 +85,7 @@ bool WriteCells(const Visible& visible, const ScreenModel& model, int top, int b
             const Cell& cell = model.cells[y * kColumns + x];
             CHAR_INFO& out = buffer[(y - top) * width + (x - left)];
             out.Char.UnicodeChar = static_cast<WCHAR>(Cp437Glyph(cell.character));
-            out.Attributes = ConsoleAttribute(model, cell.attribute);
+            out.Attributes = ConsoleAttribute(cell.attribute);
         }
     }
     SMALL_RECT region{
@@ -157,51 +157,79 @@ void Update(const ScreenModel& model) {
     PlaceCursor(visible, model.CursorColumn() - 1, model.CursorRow() - 1);
 }
 
+// The console as the output in use; tones by the system's Beep through each pause.
+class ConsoleOutput final : public Output {
+public:
+    ConsoleOutput() = default;
+    explicit ConsoleOutput(const ScreenModel& model) : model_(&model) {}
+
+    void Present() override {
+        if (screen.open && !screen.gone) Update(*model_);
+    }
+
+    void Tone(unsigned hz) override {
+        Present();
+        speaker::Start(hz);
+    }
+
+    bool Pause(unsigned ms) override {
+        speaker::SoundFor(ms);
+        return true;
+    }
+
+    void Silence() override { speaker::Stop(); }
+
+    void Close(int) override {
+        Silence();
+        CloseAtOnce();
+    }
+
+    void CloseAtOnce() override {
+        if (!screen.open) return;
+        screen.open = false;
+        if (screen.gone) return;
+        Update(*model_);
+        if (screen.gone) return;
+        // The console's own text goes on below the screen's content, in its own colors.
+        Visible visible{};
+        if (!ReadWindow(visible)) return;
+        int below = LowestUsedRow(*model_, visible.columns, visible.rows) + 1;
+        SetConsoleTextAttribute(screen.out, screen.ownAttribute);
+        if (below < visible.rows) {
+            SetConsoleCursorPosition(screen.out,
+                                     COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + below)});
+            return;
+        }
+        SetConsoleCursorPosition(
+            screen.out, COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + visible.rows - 1)});
+        DWORD written = 0;
+        WriteConsoleW(screen.out, L"\n", 1, &written, nullptr);
+    }
+
+private:
+    const ScreenModel* model_ = nullptr;
+};
+
+ConsoleOutput output;
+
 }  // namespace
 
-bool Open() {
+// Console cells carry Unicode: there is no encoding to choose.
+Output* Open(const ScreenModel& model, Charset) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (out == INVALID_HANDLE_VALUE || out == nullptr || !GetConsoleMode(out, &mode) ||
         !GetConsoleScreenBufferInfo(out, &info)) {
-        return false;
+        return nullptr;
     }
     screen = ConsoleScreen{};
     screen.open = true;
     screen.out = out;
     screen.ownAttribute = info.wAttributes;
-    return true;
-}
-
-void Present(const ScreenModel& model) {
-    if (screen.open && !screen.gone) Update(model);
-}
-
-// The speaker beeps through the system here, never with the console's bell; the
-// drawing is shown all the same.
-void Bell(const ScreenModel& model) { Present(model); }
-
-void Close(const ScreenModel& model) {
-    if (!screen.open) return;
-    screen.open = false;
-    if (screen.gone) return;
-    Update(model);
-    if (screen.gone) return;
-    // The console's own text goes on below the screen's content, in its own colors.
-    Visible visible{};
-    if (!ReadWindow(visible)) return;
-    int below = LowestUsedRow(model, visible.columns, visible.rows) + 1;
-    SetConsoleTextAttribute(screen.out, screen.ownAttribute);
-    if (below < visible.rows) {
-        SetConsoleCursorPosition(screen.out,
-                                 COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + below)});
-        return;
-    }
-    SetConsoleCursorPosition(
-        screen.out, COORD{visible.window.Left, static_cast<SHORT>(visible.window.Top + visible.rows - 1)});
-    DWORD written = 0;
-    WriteConsoleW(screen.out, L"\n", 1, &written, nullptr);
+    speaker::Open();
+    output = ConsoleOutput(model);
+    return &output;
 }
 
 }  // namespace console::display

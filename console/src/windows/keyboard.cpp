@@ -2,22 +2,21 @@
 // through the key decoder.
 //
 // Console keys come as key events that already carry their character, so they need
-// no decoder: the character becomes its code page 437 byte, and keys without one
-// (cursor and function keys, Shift and the like) are not keys for line input. Ctrl-C
-// and Ctrl-Break are console control events, not keys (windows/signals.cpp).
+// no decoder: the character becomes its key code by the decoder's own rule
+// (KeyOfCharacter), and keys without one (cursor and function keys, Shift and the
+// like) are not keys for line input. Ctrl-C and Ctrl-Break are console control
+// events, not keys (windows/signals.cpp).
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "console/cp437.h"
-#include "console_core.h"
 #include "decoded_keys.h"
 #include "keyboard.h"
-#include "process.h"
 #include "restore_stack.h"
 #include "signals.h"
+#include "wait_point.h"
 #include "windows/wake_event.h"
 
 namespace console::keyboard {
@@ -63,20 +62,6 @@ void MakeInputRaw() {
 constexpr DWORD kAlt = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr DWORD kCtrl = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 
-// The key code of a typed character, or -1 for one that code page 437 lacks.
-int KeyOfCharacter(WCHAR c) {
-    switch (c) {
-        case 0x03: return kBreakKey;
-        case 0x0A: return 0x0D;  // Ctrl-Enter
-        case 0x7F: return 0x08;  // Ctrl-Backspace
-        default: break;
-    }
-    if (c < 0x20) return c;                     // Backspace, Enter, Ctrl-A, Ctrl-D ...
-    if (c >= 0xD800 && c <= 0xDFFF) return -1;  // beyond the code page in any case
-    auto byte = Cp437FromUnicode(c);
-    return byte ? *byte : -1;
-}
-
 // The key code of one input event, or -1 for an event that is no key.
 int KeyOf(const INPUT_RECORD& record) {
     if (record.EventType != KEY_EVENT) return -1;
@@ -108,8 +93,12 @@ int NextConsoleKey() {
             return key;
         }
         DWORD got = 0;
-        // A control event that arrives meanwhile takes effect at the wait.
-        process::WaitFor(true, std::nullopt);
+        // A control event that arrives meanwhile ends the wait, for the caller to act on.
+        switch (wait_point::ForKeys(std::nullopt)) {
+            case wait_point::Woke::Break: return kBreakKey;
+            case wait_point::Woke::Termination: return kTermination;
+            default: break;
+        }
         if (!ReadConsoleInputW(state.input, state.events.data(),
                                                    static_cast<DWORD>(state.events.size()), &got)) {
             return kEndOfInput;  // the console went away
@@ -119,32 +108,41 @@ int NextConsoleKey() {
     }
 }
 
-// Whether bytes come within the short wait that tells a lone Esc. A pipe is asked;
-// a file has its bytes (or its end) at once.
-bool BytesWithinEscapeWait() {
-    if (!state.pipe) return true;
+// Whether bytes come within the short wait that tells a lone Esc (Ready), or not
+// (TimeUp), or what the wait learned of instead. A pipe is asked; a file has its
+// bytes (or its end) at once.
+wait_point::Woke BytesWithinEscapeWait() {
+    using wait_point::Woke;
+    if (!state.pipe) return Woke::Ready;
     const ULONGLONG until = GetTickCount64() + kEscapeWaitMs;
     for (;;) {
         DWORD available = 0;
         if (!PeekNamedPipe(state.input, nullptr, 0, nullptr, &available, nullptr))
-            return true;  // ReadFile tells
-        if (available > 0) return true;
-        if (GetTickCount64() >= until) return false;
-        process::WaitFor(false, kPipePollMs);
+            return Woke::Ready;  // ReadFile tells
+        if (available > 0) return Woke::Ready;
+        if (GetTickCount64() >= until) return Woke::TimeUp;
+        if (const Woke woke = wait_point::ForTime(wait_point::After(kPipePollMs)); woke != Woke::TimeUp) return woke;
     }
 }
 
 // What the stream has, up to a chunk. A control event cancels a blocking read of
-// a pipe; one noted before the read began is acted on instead of it.
+// a pipe; one noted before the read began goes to the caller instead of it.
 Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
-    if (waiting && !BytesWithinEscapeWait()) return {Arrival::Kind::WaitRanOut};
-    // The read is the wait: the wait point only lets signals act and shows the drawing.
-    process::WaitFor(false, 0);
-    core::CheckBreak();
+    using wait_point::Woke;
+    if (waiting) {
+        const Woke woke = BytesWithinEscapeWait();
+        if (woke == Woke::TimeUp) return {Arrival::Kind::WaitRanOut};
+        if (woke != Woke::Ready) return {Arrival::Kind::Woke, 0, woke};
+    }
+    // The read is the wait: the wait point only looks at the signals and shows the drawing.
+    if (const Woke woke = wait_point::ForTime(wait_point::After(0)); woke != Woke::TimeUp) {
+        return {Arrival::Kind::Woke, 0, woke};
+    }
+    if (signals::BreakPending()) return {Arrival::Kind::Woke, 0, Woke::Break};
 
     if (state.pipe) signals::BlockingReadBegins();
     const bool breakFirst = state.pipe && signals::BreakPending();
-    const bool endFirst = state.pipe && signals::PendingTermination() != 0;
+    const bool endFirst = state.pipe && signals::TerminationRequested();
     DWORD got = 0, error = 0;
     BOOL read = FALSE;
     if (!breakFirst && !endFirst) {
@@ -152,19 +150,20 @@ Arrival ReadStream(std::span<std::uint8_t> buffer, bool waiting) {
         error = read ? 0 : GetLastError();
     }
     if (state.pipe) signals::BlockingReadEnds();
-    if (breakFirst) core::Break();
+    if (breakFirst) return {Arrival::Kind::Woke, 0, Woke::Break};
     if (read && got > 0) return {Arrival::Kind::Bytes, static_cast<int>(got)};
     if (endFirst || error == ERROR_OPERATION_ABORTED) {
-        return {Arrival::Kind::Bytes, 0};  // the next wait point acts on it
+        return {Arrival::Kind::Bytes, 0};  // the next wait point learns of it
     }
     return {Arrival::Kind::Ended};  // the end of the pipe or file, or a broken pipe
 }
 
 }  // namespace
 
-void Open(bool readsKeys) {
+void Open(bool readsKeys, const KeyBytes& keyBytes) {
     state = KeyboardState{};
     if (!readsKeys) return;
+    state.stream.SetKeyBytes(keyBytes);
     state.input = GetStdHandle(STD_INPUT_HANDLE);
     if (GetConsoleMode(state.input, &savedMode)) {
         state.source = Source::Console;

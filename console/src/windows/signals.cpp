@@ -43,7 +43,7 @@ BOOL WINAPI OnControl(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            InterlockedExchange(&terminationPending, SIGTERM);
+            InterlockedExchange(&terminationPending, 1);
             WakeMainThread();
             // Windows ends the process as soon as this returns. Holding on gives the
             // main thread the time to finish the step it is in (a settings file is
@@ -80,7 +80,10 @@ void Install() {
 
 bool BreakPending() { return breakPending != 0; }
 
-int PendingTermination() { return static_cast<int>(terminationPending); }
+bool TerminationRequested() { return terminationPending != 0; }
+
+// What Windows does to a console program that a console event ends.
+void EndByTermination() { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 // The console output looks at the window's size and place at every Present.
 bool TakeResize() { return false; }

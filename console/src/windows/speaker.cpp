@@ -1,28 +1,28 @@
-#include "console_core.h"
-#include "windows/sounding_tone.h"
+#include <windows.h>
+
 #include "speaker.h"
 
 namespace console::speaker {
 namespace {
 
-bool sounds = false;  // a console is there to beep at
-unsigned sounding = 0;
+unsigned sounding = 0;  // the pitch Start set and Stop has not ended, or 0
 
 }  // namespace
 
-// In plain output, as on other platforms, nothing sounds.
-void Open(bool terminal) {
-    sounds = terminal;
+// The system's Beep is always there to call; where no speaker sounds it, it
+// returns at once.
+bool Open() {
     sounding = 0;
+    return true;
 }
 
-void Tone(unsigned hz) {
-    core::PresentNow();
-    if (sounds) sounding = hz;
+void Start(unsigned hz) { sounding = hz; }
+
+// Beep blocks for its length where a speaker sounds it.
+void SoundFor(unsigned ms) {
+    if (sounding != 0 && ms > 0) ::Beep(sounding, ms);
 }
 
-void Silence() { sounding = 0; }
-
-unsigned SoundingTone() { return sounding; }
+void Stop() { sounding = 0; }
 
 }  // namespace console::speaker

@@ -1,0 +1,13 @@
+// The POSIX wait point's one wait beyond the shared ones (wait_point.h): for a file
+// that takes output slowly, written by a step of the program's own.
+#pragma once
+
+#include "wait_point.h"
+
+namespace console::wait_point {
+
+// Until `fd` takes more output (or has failed, for the write that follows to tell),
+// a Ctrl-Break included.
+Woke ForWritable(int fd);
+
+}  // namespace console::wait_point

@@ -1,0 +1,47 @@
+// The one point where the program waits: for keys, for a pause's time, and (POSIX)
+// for a file that takes output slowly. Before each wait, and again after every
+// console signal or console event that interrupts it, it shows what is drawn; a
+// signal that arrives at any moment, also just before the wait begins, ends that
+// wait at once, so none is slept through. What the wait learns instead of what it
+// waited for (a Ctrl-Break, a termination) it returns to its caller, which acts on
+// it. A resize only shows the screen again, and job control (POSIX) stops and
+// continues the program within the wait.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "output.h"
+
+namespace console::wait_point {
+
+// How a wait ended.
+enum class Woke {
+    Ready,        // what it waited for is there (or failed, for the read or write to tell)
+    TimeUp,       // the deadline passed
+    Break,        // a Ctrl-Break is pending (only where the wait is for one too)
+    Termination,  // the program is asked to end (POSIX: also with a continue after a stop)
+};
+
+// A moment on the platform's monotonic clock (POSIX: nanoseconds; Windows:
+// milliseconds), as After gives it.
+struct Deadline {
+    std::int64_t at = 0;
+};
+
+// `ms` from now.
+Deadline After(unsigned ms);
+
+// The output every wait shows what is drawn on first, and that job control gives
+// back and takes again (POSIX). Until then nothing is shown.
+void Open(Output& shown);
+
+// For input to read (POSIX: standard input; Windows: console input) until `until`
+// (nullopt: no limit), a Ctrl-Break included. A pipe or file is always ready.
+Woke ForKeys(std::optional<Deadline> until);
+
+// Until `until`: a pause. A Ctrl-Break does not end it; it waits for the next text
+// write or key read.
+Woke ForTime(Deadline until);
+
+}  // namespace console::wait_point

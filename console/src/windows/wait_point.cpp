@@ -1,0 +1,45 @@
+#include <windows.h>
+
+#include "signals.h"
+#include "wait_point.h"
+#include "windows/wake_event.h"
+
+namespace console::wait_point {
+namespace {
+
+Output* shown = nullptr;
+
+// The control handler sets the wake event for every event it notes, and it stays
+// set until a wait takes it: one noted before the wait began ends the wait at once.
+Woke WaitFor(bool forKeys, std::optional<Deadline> until) {
+    for (;;) {
+        if (signals::TerminationRequested()) return Woke::Termination;
+        if (forKeys && signals::BreakPending()) return Woke::Break;
+        if (shown != nullptr) shown->Present();
+        const ULONGLONG now = GetTickCount64();
+        if (until && now >= static_cast<ULONGLONG>(until->at)) return Woke::TimeUp;
+        const DWORD timeout = until ? static_cast<DWORD>(static_cast<ULONGLONG>(until->at) - now) : INFINITE;
+        HANDLE handles[2];
+        DWORD count = 0;
+        if (forKeys) handles[count++] = GetStdHandle(STD_INPUT_HANDLE);
+        const HANDLE wake = signals::WakeEvent();
+        if (wake != nullptr) handles[count++] = wake;
+        const DWORD woke = count > 0 ? WaitForMultipleObjects(count, handles, FALSE, timeout) : WAIT_FAILED;
+        if (woke == WAIT_TIMEOUT) continue;                                  // the deadline decides
+        if (wake != nullptr && woke == WAIT_OBJECT_0 + count - 1) continue;  // a control event: act on it
+        if (forKeys) return Woke::Ready;  // input came, or the wait failed: the read tells
+        Sleep(timeout);                   // no event to wait on
+    }
+}
+
+}  // namespace
+
+Deadline After(unsigned ms) { return {static_cast<std::int64_t>(GetTickCount64() + ms)}; }
+
+void Open(Output& output) { shown = &output; }
+
+Woke ForKeys(std::optional<Deadline> until) { return WaitFor(true, until); }
+
+Woke ForTime(Deadline until) { return WaitFor(false, until); }
+
+}  // namespace console::wait_point
