@@ -34,6 +34,13 @@ Output* output = &recorder;
 keyboard::HeadlessBursts bursts;
 int HeadlessKey() { return bursts.NextKey(); }
 int (*readKey)() = HeadlessKey;
+// Set while line input takes keys: it meets a typed Ctrl-C in its turn, so its echo
+// of the keys before one does not look ahead for it.
+bool inLineInput = false;
+
+// How long a call that another program holds up waits before its next try: a few
+// tries a second, and no wake in between.
+constexpr unsigned kRetryMs = 250;
 
 void WriteTextUnchecked(std::string_view s) {
     for (char c : s) {
@@ -63,9 +70,16 @@ void WriteWholeLine(std::string_view text, std::string_view end) {
     EndProgram(255);
 }
 
+// A Ctrl-Break: one a handler noted, or, outside line input, a Ctrl-C among the keys
+// typed while no prompt reads them.
+bool BreakArrived() {
+    if (signals::BreakPending()) return true;
+    return !inLineInput && keyboard::BreakTypedAhead();
+}
+
 // Checked at every text write and key read.
 void CheckBreak() {
-    if (signals::BreakPending()) Break();
+    if (BreakArrived()) Break();
 }
 
 // A termination ends the program at once, by the same signal where there is one,
@@ -110,6 +124,7 @@ void StartConsole(Keyboard keyboard) {
 }
 
 void EndProgram(int status) {
+    keyboard::GiveBackUnread();
     output->Close(status);  // the recorder's ends the headless run here, for its test
     restore_stack::RunAll();
     std::exit(status);
@@ -118,6 +133,17 @@ void EndProgram(int status) {
 void EndIfSignalled() {
     CheckTermination();
     CheckBreak();
+}
+
+void WaitBeforeRetry() {
+    const wait_point::Deadline until = wait_point::After(kRetryMs);
+    for (;;) {
+        // What the wait learned instead (a Ctrl-Break, a termination, typed keys) is
+        // acted on here; typed keys other than Ctrl-C are kept and the wait goes on.
+        EndIfSignalled();
+        const wait_point::Hears hears{.breaks = true, .typing = keyboard::HearsTyping()};
+        if (wait_point::ForTime(until, hears) == wait_point::Woke::TimeUp) return;
+    }
 }
 
 namespace headless {
@@ -130,6 +156,9 @@ void Start(std::string_view keys) {
     wait_point::Open(recorder);
     bursts = keyboard::HeadlessBursts{};
     readKey = HeadlessKey;
+    inLineInput = false;  // the last run may have ended inside line input
+    // Nothing is read ahead of the bursts: like a pipe's bytes, prompts alone read them.
+    keyboard::Open(false, {});
     ResetLineBuffer();
     AddKeys(keys);
 }
@@ -174,7 +203,12 @@ void WriteReport(std::string_view line) { WriteWholeLine(line, "\r\n"); }
 
 std::string TypedTextAsCp437(std::string_view text) { return Cp437FromTyped(text, terminalEncoding.keys); }
 
-std::optional<std::string> ReadLine() { return EditLine(model, NextKey); }
+std::optional<std::string> ReadLine() {
+    inLineInput = true;
+    std::optional<std::string> line = EditLine(model, NextKey);
+    inLineInput = false;
+    return line;
+}
 
 // --- Speaker ------------------------------------------------------------------
 
@@ -187,7 +221,17 @@ void Pause(unsigned ms) {
     output->Present();
     const wait_point::Deadline until = wait_point::After(ms);
     if (!output->Pause(ms)) return;
-    if (wait_point::ForTime(until) == wait_point::Woke::Termination) EndByTermination();
+    for (;;) {
+        switch (wait_point::ForTime(until, {.typing = keyboard::HearsTyping()})) {
+            case wait_point::Woke::Typed:
+                // Taken in for the next prompt; a Ctrl-C among them, like SIGINT,
+                // ends the program at the next text write, the pause run to its end.
+                keyboard::BreakTypedAhead();
+                break;
+            case wait_point::Woke::Termination: EndByTermination();
+            default: return;
+        }
+    }
 }
 
 void Silence() { output->Silence(); }

@@ -4,6 +4,7 @@
 // A source says only what arrived; the decoding never differs between them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -67,6 +68,21 @@ public:
                     return arrival.woke == wait_point::Woke::Break ? kBreakKey : kTermination;
             }
         }
+    }
+
+    // Whether a Ctrl-C is among what is held and not yet handed out: the keys of the
+    // last decoder step, the bytes not yet decoded (0x03 is Ctrl-C to the decoder in
+    // every state it can be in).
+    bool HoldsBreak() const {
+        for (int i = taken_; i < ready_.count; ++i) {
+            if (ready_.codes[i] == kBreakKey) return true;
+        }
+        return std::find(bytes_.begin() + from_, bytes_.begin() + to_, 0x03) != bytes_.begin() + to_;
+    }
+
+    // The bytes read but not yet decoded.
+    std::string_view Undecoded() const {
+        return {reinterpret_cast<const char*>(bytes_.data()) + from_, static_cast<std::size_t>(to_ - from_)};
     }
 
     void SetKeyBytes(const KeyBytes& keyBytes) { decoder_.SetKeyBytes(keyBytes); }

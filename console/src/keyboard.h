@@ -21,4 +21,25 @@ bool Interactive();
 // typed Ctrl-C does, and a termination as kTermination: the caller answers both.
 int ReadKey();
 
+// Keys typed at a terminal while no prompt reads (the program draws, sounds a tone,
+// waits for a file): what the terminal holds now is taken in without waiting and
+// kept, in its order, for the next prompt. Returns whether a Ctrl-C is among the
+// keys typed and not yet read by line input: a Ctrl-Break, as SIGINT is at a
+// terminal that is not raw. Nothing is read ahead of a pipe or file, whose bytes
+// only a prompt reads (a Ctrl-C byte there is a key like any other), nor of a
+// Windows console, where Ctrl-C is a control event.
+bool BreakTypedAhead();
+
+// Whether a wait for something else should hear keys typed meanwhile (Hears), for
+// BreakTypedAhead to take in at once: at a terminal, while there is room to keep
+// them.
+bool HearsTyping();
+
+// At the program's end: the keys typed at a terminal that no prompt read (typed
+// ahead, or read with a prompt's keys and left over) go back to the terminal's
+// input in their order, for whatever reads it next (the shell), as keys left in the
+// terminal do; those up to a Ctrl-C were the program's. Nothing elsewhere: nothing
+// is read ahead of a pipe, a file or a Windows console.
+void GiveBackUnread();
+
 }  // namespace console::keyboard

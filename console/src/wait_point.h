@@ -1,11 +1,12 @@
-// The one point where the program waits: for keys, for a pause's time, and (POSIX)
-// for a file that takes output slowly. Before each wait, and again after every
-// console signal or console event that interrupts it, it shows what is drawn; a
-// signal that arrives at any moment, also just before the wait begins, ends that
-// wait at once, so none is slept through. What the wait learns instead of what it
-// waited for (a Ctrl-Break, a termination) it returns to its caller, which acts on
-// it. A resize only shows the screen again, and job control (POSIX) stops and
-// continues the program within the wait.
+// The one point where the program waits: for keys, for a pause's time, for the next
+// try of a call another program holds up, and (POSIX) for a file that takes output
+// slowly. Before each wait, and again after every console signal or console event
+// that interrupts it, it shows what is drawn; a signal that arrives at any moment,
+// also just before the wait begins, ends that wait at once, so none is slept
+// through. What the wait learns instead of what it waited for (a Ctrl-Break, a
+// termination, keys typed meanwhile) it returns to its caller, which acts on it. A
+// resize only shows the screen again, and job control (POSIX) stops and continues
+// the program within the wait.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,16 @@ enum class Woke {
     TimeUp,       // the deadline passed
     Break,        // a Ctrl-Break is pending (only where the wait is for one too)
     Termination,  // the program is asked to end (POSIX: also with a continue after a stop)
+    Typed,        // keys were typed at the input terminal (only where the wait hears typing)
+};
+
+// What a wait for time hears besides a termination.
+struct Hears {
+    bool breaks = false;  // a Ctrl-Break ends it (Break)
+    // Keys typed at the input terminal end it (Typed), for the caller to take in:
+    // POSIX only, and only while the program is in the foreground. (A Windows
+    // console's Ctrl-C is a control event, heard by every wait.)
+    bool typing = false;
 };
 
 // A moment on the platform's monotonic clock (POSIX: nanoseconds; Windows:
@@ -40,8 +51,8 @@ void Open(Output& shown);
 // (nullopt: no limit), a Ctrl-Break included. A pipe or file is always ready.
 Woke ForKeys(std::optional<Deadline> until);
 
-// Until `until`: a pause. A Ctrl-Break does not end it; it waits for the next text
-// write or key read.
-Woke ForTime(Deadline until);
+// Until `until`, hearing what `hears` says: a pause hears no Ctrl-Break (it waits
+// for the next text write or key read), the wait between two tries of a call does.
+Woke ForTime(Deadline until, Hears hears = {});
 
 }  // namespace console::wait_point

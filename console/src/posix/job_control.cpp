@@ -41,14 +41,6 @@ bool EndsWhileStopped() {
     return true;
 }
 
-// Whether the program's input terminal belongs to another process group (a shell
-// went on with the program in the background).
-bool InBackground() {
-    if (isatty(STDIN_FILENO) != 1) return false;
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return foreground != -1 && foreground != getpgrp();
-}
-
 // Returns whether the program is to end instead of going on.
 bool Continue(Output& shown) {
     if (EndsWhileStopped()) return true;
@@ -66,6 +58,12 @@ bool Continue(Output& shown) {
 }
 
 }  // namespace
+
+bool InBackground() {
+    if (isatty(STDIN_FILENO) != 1) return false;
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground != -1 && foreground != getpgrp();
+}
 
 bool Answer(Output& shown) {
     if (signals::TakeStop()) {

@@ -17,4 +17,8 @@ namespace console::job_control {
 // which gives the terminal its modes back from there too.
 bool Answer(Output& shown);
 
+// Whether the program's input terminal belongs to another process group (a shell
+// went on with the program in the background): a read of it would stop the program.
+bool InBackground();
+
 }  // namespace console::job_control

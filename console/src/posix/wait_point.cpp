@@ -34,29 +34,35 @@ bool Left(Deadline deadline, timespec& left) {
 }
 
 // The wait itself: for `fd` to be ready for `events` (none: for time alone), until
-// `until` (nullopt: no limit), or both; a Ctrl-Break ends it only where `breakToo`.
-Woke WaitAt(int fd, short events, bool breakToo, std::optional<Deadline> until) {
+// `until` (nullopt: no limit), or both; a Ctrl-Break and typed keys end it as
+// `hears` says.
+Woke WaitAt(int fd, short events, Hears hears, std::optional<Deadline> until) {
     for (;;) {
         // Pending signals first, in this order; job control may stop the program here.
         if (signals::TerminationRequested()) return Woke::Termination;
         if (shown != nullptr && job_control::Answer(*shown)) return Woke::Termination;
-        if (breakToo && signals::BreakPending()) return Woke::Break;
+        if (hears.breaks && signals::BreakPending()) return Woke::Break;
         if (shown != nullptr) shown->Present();
         timespec left{};
         if (until && !Left(*until, left)) return Woke::TimeUp;
+        // In the background the terminal's keys are the foreground's: not heard.
+        const bool typing = hears.typing && !job_control::InBackground();
+        pollfd watched[2]{};
+        nfds_t count = 0;
+        if (events != 0) watched[count++] = {fd, events, 0};
+        if (typing) watched[count++] = {STDIN_FILENO, POLLIN, 0};
         // Held while the flags are looked at and let in only by ppoll: one that
         // arrives now is delivered as the wait begins and ends it with EINTR.
         sigset_t previous;
         sigprocmask(SIG_BLOCK, &signals::Answered(), &previous);
         int n = -1;
         int error = EINTR;
-        if (!signals::Pending(breakToo)) {
-            pollfd ready{fd, events, 0};
-            n = ppoll(&ready, events != 0 ? 1 : 0, until ? &left : nullptr, &previous);
+        if (!signals::Pending(hears.breaks)) {
+            n = ppoll(watched, count, until ? &left : nullptr, &previous);
             error = errno;
         }
         sigprocmask(SIG_SETMASK, &previous, nullptr);
-        if (n > 0) return Woke::Ready;
+        if (n > 0) return typing && watched[count - 1].revents != 0 ? Woke::Typed : Woke::Ready;
         if (n == 0) {
             if (events != 0) return Woke::TimeUp;
             continue;  // the deadline decides, on the monotonic clock
@@ -71,10 +77,12 @@ Deadline After(unsigned ms) { return {Now() + static_cast<std::int64_t>(ms) * 1'
 
 void Open(Output& output) { shown = &output; }
 
-Woke ForKeys(std::optional<Deadline> until) { return WaitAt(STDIN_FILENO, POLLIN, true, until); }
+Woke ForKeys(std::optional<Deadline> until) { return WaitAt(STDIN_FILENO, POLLIN, {.breaks = true}, until); }
 
-Woke ForTime(Deadline until) { return WaitAt(STDIN_FILENO, 0, false, until); }
+Woke ForTime(Deadline until, Hears hears) { return WaitAt(STDIN_FILENO, 0, hears, until); }
 
-Woke ForWritable(int fd) { return WaitAt(fd, POLLOUT, true, std::nullopt); }
+Woke ForWritable(int fd, bool typing) {
+    return WaitAt(fd, POLLOUT, {.breaks = true, .typing = typing}, std::nullopt);
+}
 
 }  // namespace console::wait_point

@@ -7,7 +7,7 @@
 namespace console::wait_point {
 
 // Until `fd` takes more output (or has failed, for the write that follows to tell),
-// a Ctrl-Break included.
-Woke ForWritable(int fd);
+// a Ctrl-Break included, and keys typed meanwhile where `typing` (Hears).
+Woke ForWritable(int fd, bool typing);
 
 }  // namespace console::wait_point

@@ -186,4 +186,12 @@ int ReadKey() {
     return kEndOfInput;
 }
 
+// A console's Ctrl-C is a control event, noted at once (signals.cpp); the other
+// keys wait in the console's input meanwhile. A pipe or file is read by prompts only.
+bool BreakTypedAhead() { return false; }
+
+bool HearsTyping() { return false; }
+
+void GiveBackUnread() {}
+
 }  // namespace console::keyboard

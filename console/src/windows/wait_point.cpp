@@ -11,10 +11,12 @@ Output* shown = nullptr;
 
 // The control handler sets the wake event for every event it notes, and it stays
 // set until a wait takes it: one noted before the wait began ends the wait at once.
-Woke WaitFor(bool forKeys, std::optional<Deadline> until) {
+// A Ctrl-Break ends the wait where `breaks`. Typing is never asked to be heard here:
+// a console's Ctrl-C is a control event, not a key.
+Woke WaitFor(bool forKeys, bool breaks, std::optional<Deadline> until) {
     for (;;) {
         if (signals::TerminationRequested()) return Woke::Termination;
-        if (forKeys && signals::BreakPending()) return Woke::Break;
+        if (breaks && signals::BreakPending()) return Woke::Break;
         if (shown != nullptr) shown->Present();
         const ULONGLONG now = GetTickCount64();
         if (until && now >= static_cast<ULONGLONG>(until->at)) return Woke::TimeUp;
@@ -38,8 +40,8 @@ Deadline After(unsigned ms) { return {static_cast<std::int64_t>(GetTickCount64()
 
 void Open(Output& output) { shown = &output; }
 
-Woke ForKeys(std::optional<Deadline> until) { return WaitFor(true, until); }
+Woke ForKeys(std::optional<Deadline> until) { return WaitFor(true, true, until); }
 
-Woke ForTime(Deadline until) { return WaitFor(false, until); }
+Woke ForTime(Deadline until, Hears hears) { return WaitFor(false, hears.breaks, until); }
 
 }  // namespace console::wait_point
