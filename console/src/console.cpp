@@ -101,6 +101,9 @@ int NextKey() {
     const int key = readKey();
     if (key == keyboard::kBreakKey) Break();
     if (key == keyboard::kTermination) EndByTermination();
+    // A Ctrl-Break that came while the read waited is answered before the input's
+    // end (or a broken pipe) is: the read may have met the end without seeing it.
+    if (key == keyboard::kEndOfInput) CheckBreak();
     return key;
 }
 
