@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "blocking_wait.h"
 #include "content_write.h"
+#include "retry_while_held.h"
 #include "settings_content.h"
 
 namespace installer {
@@ -21,7 +21,9 @@ IoOutcome LockWholeFile(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;  // from offset 0, length 0: to the end, however long
-    const int error = WaitInBlockingCall([&] { return ::fcntl(fd, F_OFD_SETLKW, &whole) == 0 ? 0 : errno; });
+    // Held by another: EAGAIN, or EACCES on some systems.
+    const int error = RetryWhileHeld(
+        [&] { return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno == EACCES ? EAGAIN : errno; }, EAGAIN);
     if (error == 0 || error == ENOLCK || error == EINVAL) return {};
     return FailedWith(error, IoStep::Open);
 }

@@ -6,8 +6,9 @@
 // Two things keep that true against more than a stopped run:
 //   - A lock: another installer writing the same file (through another of its
 //     names) waits until this one is done, so two writes never mix. It is an
-//     open-file-description lock on the whole file (F_OFD_SETLKW), let go when the
-//     file is closed; the news program takes none and reads as ever.
+//     open-file-description lock on the whole file (F_OFD_SETLK, tried again while
+//     another holds it: retry_while_held.h), let go when the file is closed; the
+//     news program takes none and reads as ever.
 //   - Room first: before the first byte changes, the whole content must fit, within
 //     the file size limit and in space the file system reserves for it (fallocate,
 //     keeping the size, where the file system can); where it does not, the report

@@ -4,12 +4,12 @@
 //
 // 1. The name is looked up once, its links followed by the safe steps only
 //    (link_resolution.h), and what it leads to is opened for writing through its
-//    own descriptor, never cut or created: first without blocking (a FIFO of that
-//    name must not hang the run), then, for a regular file under a lease, waiting
-//    for the lease to break. A file with no write bit for anyone is read-only
-//    whoever runs the program, root included, who would pass the bits. A refused
-//    file, a directory of that name or a block device stays as it was, even where
-//    the directory would let us replace it.
+//    own descriptor, never cut or created, and never blocking (a FIFO of that
+//    name must not hang the run); a regular file under a lease is opened once the
+//    lease has broken, tried again meanwhile. A file with no write bit for anyone
+//    is read-only whoever runs the program, root included, who would pass the
+//    bits. A refused file, a directory of that name or a block device stays as it
+//    was, even where the directory would let us replace it.
 // 2. The new content goes to a file of its own in the directory of the file it
 //    replaces (temporary_file.h), made like the old one (old_file_likeness.h), and
 //    is renamed over the old file there, through the same directory descriptor,
@@ -35,7 +35,6 @@
 #include <string>
 #include <utility>
 
-#include "blocking_wait.h"
 #include "content_write.h"
 #include "console/posix/signals_held.h"
 #include "in_place_write.h"
@@ -43,6 +42,7 @@
 #include "link_resolution.h"
 #include "old_file_likeness.h"
 #include "open_file.h"
+#include "retry_while_held.h"
 #include "settings_content.h"
 #include "temporary_file.h"
 
@@ -63,20 +63,18 @@ IoOutcome ReplacedMeanwhile(IoStep step) {
     return RefusedWith(kHardwareFailure, step, "replaced by another program meanwhile, and left as it is");
 }
 
-// The file found, opened for writing into `file`. The first open does not block, so
-// a FIFO nobody reads is refused at once; only a regular file's open then waits, for
-// a lease another program holds on it to break (blocking_wait.h).
+// The file found, opened for writing into `file`. The open does not block, so a FIFO
+// nobody reads is refused at once; a regular file's open is tried again while a
+// lease another program holds on it breaks (retry_while_held.h).
 IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     // Writing a block device's first bytes would overwrite what the disk starts
     // with (its partition table, a boot sector).
     if (S_ISBLK(found.status.st_mode)) {
         return RefusedWith(kAccessDenied, IoStep::Open, "a block device, which is never written");
     }
-    const int flags = O_WRONLY | O_NOCTTY;
-    int error = OpenFound(found, flags | O_NONBLOCK, file);
-    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) {
-        error = WaitInBlockingCall([&] { return OpenFound(found, flags, file); });
-    }
+    const auto open = [&] { return OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
+    int error = open();
+    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = RetryWhileHeld(open, EWOULDBLOCK);
     if (error == ESTALE) return ReplacedMeanwhile(IoStep::Open);
     if (error != 0) return FailedWith(error, IoStep::Open);
     return {};

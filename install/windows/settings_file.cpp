@@ -34,10 +34,10 @@
 #include <string>
 #include <utility>
 
-#include "console/console.h"
 #include "error_numbers.h"
 #include "io_failure.h"
 #include "open_file.h"
+#include "retry_while_held.h"
 #include "settings_content.h"
 #include "settings_file.h"
 
@@ -53,9 +53,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // What the new file takes over from the old one's attributes. Read-only is never
 // among them: such a file is refused.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// How often a run waiting for another run's lock looks again.
-constexpr unsigned kLockRetryMs = 20;
 
 FileHandle OpenForWriting(const wchar_t* name, DWORD access, DWORD disposition, DWORD flags) {
     return FileHandle(CreateFileW(name, access, kShareAll, nullptr, disposition, flags, nullptr));
@@ -211,19 +208,19 @@ private:
 };
 
 // Waits for the lock on the whole file that every installer takes to write in
-// place. A Ctrl-Break or a termination meanwhile ends the program there, the old
-// file as it was. A file system without byte-range locks is written without.
+// place, tried again while another run holds it (retry_while_held.h). A Ctrl-Break
+// or a termination meanwhile ends the program there, the old file as it was. A file
+// system without byte-range locks is written without.
 DWORD LockWholeFile(HANDLE file) {
-    for (;;) {
-        OVERLAPPED whole{};
-        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole))
-            return 0;
-        const DWORD error = GetLastError();
-        if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
-        if (error != ERROR_LOCK_VIOLATION) return error;
-        console::EndIfSignalled();
-        console::Pause(kLockRetryMs);
-    }
+    const DWORD error = RetryWhileHeld(
+        [&]() -> DWORD {
+            OVERLAPPED whole{};
+            const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+            return LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
+        },
+        ERROR_LOCK_VIOLATION);
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
+    return error;
 }
 
 // Writes the content over the start of a locked file and cuts it to length, once

@@ -9,7 +9,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <sys/syscall.h>
 
 #include <atomic>
 #include <chrono>
@@ -601,7 +600,7 @@ TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
         for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
              !ended && !waited && std::chrono::steady_clock::now() < deadline;) {
             std::optional<pid_t> pid = test_support::ChildOf(::getpid());
-            waited = pid && test_support::BlockedInCall(*pid, SYS_fcntl);
+            waited = pid && test_support::SleepsHoldingOpen(*pid, file);
             if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         ASSERT_EQ(::pwrite(held, theirs.data() + half, theirs.size() - half, static_cast<off_t>(half)),

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -64,5 +65,25 @@ bool BlockedInCall(pid_t pid, long call) {
 }
 
 bool BlockedInWrite(pid_t pid) { return BlockedInCall(pid, SYS_write); }
+
+bool HoldsOpen(pid_t pid, const std::filesystem::path& file) {
+    struct stat wanted {};
+    if (::stat(file.c_str(), &wanted) != 0) return false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(fds.c_str()), ::closedir);
+    if (dir == nullptr) return false;
+    while (dirent* entry = ::readdir(dir.get())) {
+        struct stat held {};
+        if (entry->d_name[0] != '.' && ::stat((fds + "/" + entry->d_name).c_str(), &held) == 0 &&
+            held.st_dev == wanted.st_dev && held.st_ino == wanted.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SleepsHoldingOpen(pid_t pid, const std::filesystem::path& file) {
+    return ProcessState(pid) == 'S' && HoldsOpen(pid, file);
+}
 
 }  // namespace test_support

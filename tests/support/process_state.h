@@ -1,9 +1,10 @@
 // What /proc tells about a process the tests started: its child, whether it is
-// stopped, and whether it sits in a write that does not return.
+// stopped, whether it sits in a write that does not return, and what it holds open.
 #pragma once
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <optional>
 
 namespace test_support {
@@ -20,5 +21,12 @@ bool BlockedInWrite(pid_t pid);
 
 // Whether the process sleeps inside the system call numbered `call` (SYS_...).
 bool BlockedInCall(pid_t pid, long call);
+
+// Whether the process has `file` open, by any descriptor (an O_PATH one included).
+bool HoldsOpen(pid_t pid, const std::filesystem::path& file);
+
+// Whether the process sleeps while it has `file` open: a program waiting to write
+// the file, or for another program that holds it up (a lease, a lock).
+bool SleepsHoldingOpen(pid_t pid, const std::filesystem::path& file);
 
 }  // namespace test_support
