@@ -1,7 +1,9 @@
 // The Windows programs, cross-built, under Wine in a real pseudo-terminal: the same
 // outcomes as on POSIX, read back from the console itself (cells and attributes)
 // and from the real file system.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,27 @@ TEST_F(WindowsInstaller, CtrlCAtThePromptEndsWithStatus255AndLeavesTheFile) {
     EXPECT_EQ(List(board).size(), 1u);
     EXPECT_TRUE(run.FinalScreen().RowText(11).ends_with("CR Prompt         : ab^C"))
         << run.FinalScreen().RowText(11);
+}
+
+// A Ctrl-C while the installer waits on piped answers, the answers ending after it:
+// "^C" and status 255, not the report that the answers ended. Wine does not cancel
+// the waiting pipe read, so the program learns of the Ctrl-C only once that read has
+// returned the end.
+TEST_F(WindowsInstaller, CtrlCWhilePipedAnswersWaitIsAnsweredBeforeTheirEnd) {
+    WriteFile(SettingsFile(), "old\r\n");
+    const std::string fifo = wine_test::FreshDirectory() + "/answers";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int answers = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // their one writer
+    ASSERT_GE(answers, 0);
+    ProgramRun run(board, Quoted(kInstaller), "cat '" + fifo + "' | ");
+    ASSERT_EQ(::write(answers, "1\r\n2\r\n", 6), 6);
+    ASSERT_TRUE(run.WaitForText(std::string(kPromptLabels[2]))) << run.Terminal().ScreenText();
+    ASSERT_TRUE(wine_test::DeliverCtrlC("install.exe"));
+    ::close(answers);  // cat ends, and the answers with it
+    ASSERT_EQ(run.WaitExit(), 255) << run.Terminal().ScreenText();
+
+    EXPECT_EQ(ReadFile(SettingsFile()), "old\r\n");
+    EXPECT_TRUE(run.FinalScreen().RowText(8).ends_with("Subject Color     : ^C")) << run.FinalScreen().RowText(8);
 }
 
 // --- The converter -------------------------------------------------------------

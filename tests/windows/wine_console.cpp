@@ -9,9 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -249,6 +252,51 @@ HeldFile::~HeldFile() { LetGo(); }
 void HeldFile::LetGo() {
     if (input_ >= 0) ::close(std::exchange(input_, -1));
     if (pid_ > 0) ::waitpid(std::exchange(pid_, -1), nullptr, 0);
+}
+
+namespace {
+
+// The Unix process that runs the Windows program `exeName`: its first argument is
+// the program's Windows path ("Z:\...\install.exe").
+std::optional<pid_t> WineProcessOf(const std::string& exeName) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string first;
+        std::getline(in, first, '\0');
+        if (first.ends_with("\\" + exeName)) return static_cast<pid_t>(std::stol(pid));
+    }
+    return std::nullopt;
+}
+
+// How many threads the process runs; 0 once it is gone.
+int ThreadsOf(pid_t pid) {
+    std::error_code error;
+    int threads = 0;
+    for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && task != end; task.increment(error)) {
+        ++threads;
+    }
+    return threads;
+}
+
+}  // namespace
+
+bool DeliverCtrlC(const std::string& exeName) {
+    const std::optional<pid_t> pid = WineProcessOf(exeName);
+    if (!pid) return false;
+    const int before = ThreadsOf(*pid);
+    if (::kill(*pid, SIGINT) != 0) return false;
+    bool came = false;
+    for (const auto until = std::chrono::steady_clock::now() + kExitTimeout; std::chrono::steady_clock::now() < until;) {
+        const int threads = ThreadsOf(*pid);
+        if (threads == 0 || (came && threads <= before)) return true;
+        came = came || threads > before;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
 }
 
 std::optional<unsigned long> WindowsAttributes(const std::string& path) {

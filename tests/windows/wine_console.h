@@ -70,6 +70,13 @@ private:
     std::string error_;
 };
 
+// Delivers a Ctrl-C to the running Windows program `exeName` ("install.exe") as Wine
+// delivers one to a program whose input is no console: a SIGINT to its process,
+// which Wine turns into the Ctrl-C event, handled on a thread of its own. Returns
+// once that thread has come and gone (the handler has run) or the program has
+// ended; false where no such program runs.
+bool DeliverCtrlC(const std::string& exeName);
+
 // A file's attributes as a Windows program sees them, or nullopt where it cannot.
 std::optional<unsigned long> WindowsAttributes(const std::string& path);
 // Gives a file the attributes named by `letters` (h hidden, s system, r read-only).
