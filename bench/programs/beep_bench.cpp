@@ -1,7 +1,10 @@
 // How long Beep(780, 90) lasts (target: 90 ms, within 5 ms), with standard output
-// on a pseudo-terminal (the bell is rung) and on a pipe (plain output, no sound).
-// Figures are printed; nothing is asserted.
+// on a pseudo-terminal (the bell is rung) and on a pipe (plain output, no sound), and
+// on the terminal again with a key typed every 10 ms by a program that reads keys:
+// a key typed during a beep must not cut it short. Figures are printed; nothing is
+// asserted.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +17,15 @@ namespace {
 
 constexpr int kBeeps = 20;
 
-void Measure(bool outputToPipe) {
+enum class Run { Terminal, Pipe, TerminalWithKeys };
+
+void Measure(Run run) {
     bench::Launch launch;
     launch.argv = {BEEP_PROBE, std::to_string(kBeeps)};
-    launch.outputToPipe = outputToPipe;
+    if (run == Run::TerminalWithKeys) launch.argv.push_back("keys");
+    launch.outputToPipe = run == Run::Pipe;
     bench::Child child = bench::Child::Start(launch);
+    if (run == Run::TerminalWithKeys) child.TypeUntilEnd("x", std::chrono::milliseconds(10));
     bench::Cost cost = child.WaitForEnd();
 
     std::vector<double> durations;
@@ -28,7 +35,9 @@ void Measure(bool outputToPipe) {
         if (end == p) break;
         durations.push_back(ms);
     }
-    const char* where = outputToPipe ? "output to a pipe:    " : "output to a terminal:";
+    const char* where = run == Run::Pipe               ? "output to a pipe:    "
+                        : run == Run::TerminalWithKeys ? "terminal, keys typed:"
+                                                       : "output to a terminal:";
     if (cost.status != 0 || durations.empty()) {
         std::printf("  %s probe ended with status %d after %zu beeps\n", where, cost.status, durations.size());
         return;
@@ -44,6 +53,7 @@ void Measure(bool outputToPipe) {
 
 int main() {
     std::printf("Beep(780, 90), timed inside the program (target 90 ms +- 5 ms; median [10th-90th percentile]):\n");
-    Measure(false);
-    Measure(true);
+    Measure(Run::Terminal);
+    Measure(Run::Pipe);
+    Measure(Run::TerminalWithKeys);
 }

@@ -1,11 +1,14 @@
-// beep_probe [COUNT]: times COUNT calls of Beep(780, 90), the installer's completion
-// tone, on a monotonic clock. One line per call on standard error: the milliseconds
-// it took. Standard output is the console's, a terminal or a pipe.
+// beep_probe [COUNT [keys]]: times COUNT calls of Beep(780, 90), the installer's
+// completion tone, on a monotonic clock. One line per call on standard error: the
+// milliseconds it took. Standard output is the console's, a terminal or a pipe.
+// With "keys" the probe reads keys, as the installer does, so that keys typed during
+// a beep are heard and taken in there.
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 
@@ -20,7 +23,8 @@ double NowMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    console::StartConsole(console::Keyboard::None);
+    const bool keys = argc > 2 && std::strcmp(argv[2], "keys") == 0;
+    console::StartConsole(keys ? console::Keyboard::Read : console::Keyboard::None);
     int count = argc > 1 ? std::atoi(argv[1]) : 20;
     for (int i = 0; i < count; ++i) {
         double start = NowMs();

@@ -207,6 +207,15 @@ bool Child::WaitForOutput(std::string_view text, std::chrono::milliseconds timeo
     return true;
 }
 
+void Child::TypeUntilEnd(std::string_view key, std::chrono::milliseconds every) {
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!ended_ && Clock::now() < deadline) {
+        if (write(master_, key.data(), key.size()) < 0 && errno != EAGAIN) return;
+        auto next = Clock::now() + every;
+        while (!ended_ && Clock::now() < next) ReadSome(static_cast<int>(every.count()));
+    }
+}
+
 Cost Child::WaitForEnd() {
     auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!ended_ && Clock::now() < deadline) ReadSome(1000);

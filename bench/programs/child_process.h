@@ -40,6 +40,9 @@ public:
     bool WaitForOutput(std::string_view text, std::chrono::milliseconds timeout);
     // Milliseconds since the fork.
     double ElapsedMs() const;
+    // Types `key` at its terminal every `every` until it ends (at most 30 s), reading
+    // its output meanwhile.
+    void TypeUntilEnd(std::string_view key, std::chrono::milliseconds every);
     // Reads its output until it ends by itself, and reaps it.
     Cost WaitForEnd();
     // Kills it now (SIGKILL) and reaps it; wallMs is the time of the call.
