@@ -4,6 +4,7 @@
 #include "console/console.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "console/headless.h"
 #include "decoded_keys.h"
@@ -37,6 +38,11 @@ int (*readKey)() = HeadlessKey;
 // Set while line input takes keys: it meets a typed Ctrl-C in its turn, so its echo
 // of the keys before one does not look ahead for it.
 bool inLineInput = false;
+// Whether the next text write outside line input looks at the keys typed since: the
+// first one after each wait does, and the first of the run. The writes that follow
+// it draw one screen in a moment, shown only at the next wait, so one look (one call
+// to the terminal) serves them all.
+bool lookDue = true;
 
 // How long a call that another program holds up waits before its next try: a few
 // tries a second, and no wake in between.
@@ -70,16 +76,13 @@ void WriteWholeLine(std::string_view text, std::string_view end) {
     EndProgram(255);
 }
 
-// A Ctrl-Break: one a handler noted, or, outside line input, a Ctrl-C among the keys
-// typed while no prompt reads them.
-bool BreakArrived() {
-    if (signals::BreakPending()) return true;
-    return !inLineInput && keyboard::BreakTypedAhead();
-}
-
-// Checked at every text write and key read.
+// Checked at every text write and key read: a Ctrl-Break a handler noted, or, outside
+// line input, a Ctrl-C among the keys typed while no prompt reads them.
 void CheckBreak() {
-    if (BreakArrived()) Break();
+    if (signals::BreakPending()) Break();
+    if (inLineInput) return;
+    if (std::exchange(lookDue, false)) keyboard::TakeTypedAhead();
+    if (keyboard::BreakTypedAhead()) Break();
 }
 
 // A termination ends the program at once, by the same signal where there is one,
@@ -99,6 +102,7 @@ void CheckTermination() {
 int NextKey() {
     CheckBreak();
     const int key = readKey();
+    lookDue = true;
     if (key == keyboard::kBreakKey) Break();
     if (key == keyboard::kTermination) EndByTermination();
     // A Ctrl-Break that came while the read waited is answered before the input's
@@ -135,6 +139,7 @@ void EndProgram(int status) {
 
 void EndIfSignalled() {
     CheckTermination();
+    lookDue = true;  // the step waited outside the console: keys may have come meanwhile
     CheckBreak();
 }
 
@@ -142,7 +147,7 @@ void WaitBeforeRetry() {
     const wait_point::Deadline until = wait_point::After(kRetryMs);
     for (;;) {
         // What the wait learned instead (a Ctrl-Break, a termination, typed keys) is
-        // acted on here; typed keys other than Ctrl-C are kept and the wait goes on.
+        // acted on here; typed keys other than a Ctrl-C are kept, and the wait goes on.
         EndIfSignalled();
         const wait_point::Hears hears{.breaks = true, .typing = keyboard::HearsTyping()};
         if (wait_point::ForTime(until, hears) == wait_point::Woke::TimeUp) return;
@@ -160,6 +165,7 @@ void Start(std::string_view keys) {
     bursts = keyboard::HeadlessBursts{};
     readKey = HeadlessKey;
     inLineInput = false;  // the last run may have ended inside line input
+    lookDue = true;
     // Nothing is read ahead of the bursts: like a pipe's bytes, prompts alone read them.
     keyboard::Open(false, {});
     ResetLineBuffer();
@@ -224,17 +230,10 @@ void Pause(unsigned ms) {
     output->Present();
     const wait_point::Deadline until = wait_point::After(ms);
     if (!output->Pause(ms)) return;
-    for (;;) {
-        switch (wait_point::ForTime(until, {.typing = keyboard::HearsTyping()})) {
-            case wait_point::Woke::Typed:
-                // Taken in for the next prompt; a Ctrl-C among them, like SIGINT,
-                // ends the program at the next text write, the pause run to its end.
-                keyboard::BreakTypedAhead();
-                break;
-            case wait_point::Woke::Termination: EndByTermination();
-            default: return;
-        }
-    }
+    // Keys typed meanwhile wait in the terminal, for the text write after the pause
+    // to look at: nothing a key does may cut the pause short.
+    if (wait_point::ForTime(until) == wait_point::Woke::Termination) EndByTermination();
+    lookDue = true;
 }
 
 void Silence() { output->Silence(); }

@@ -23,15 +23,18 @@ int ReadKey();
 
 // Keys typed at a terminal while no prompt reads (the program draws, sounds a tone,
 // waits for a file): what the terminal holds now is taken in without waiting and
-// kept, in its order, for the next prompt. Returns whether a Ctrl-C is among the
-// keys typed and not yet read by line input: a Ctrl-Break, as SIGINT is at a
-// terminal that is not raw. Nothing is read ahead of a pipe or file, whose bytes
-// only a prompt reads (a Ctrl-C byte there is a key like any other), nor of a
-// Windows console, where Ctrl-C is a control event.
+// kept, in its order, for the next prompt. Nothing is read ahead of a pipe or file,
+// whose bytes only a prompt reads (a Ctrl-C byte there is a key like any other), nor
+// of a Windows console, where Ctrl-C is a control event.
+void TakeTypedAhead();
+
+// Whether a Ctrl-C is among the keys typed and not yet read by line input (those
+// taken in, and those a prompt read and left over): a Ctrl-Break, as SIGINT is at a
+// terminal that is not raw.
 bool BreakTypedAhead();
 
 // Whether a wait for something else should hear keys typed meanwhile (Hears), for
-// BreakTypedAhead to take in at once: at a terminal, while there is room to keep
+// TakeTypedAhead to take in at once: at a terminal, while there is room to keep
 // them.
 bool HearsTyping();
 

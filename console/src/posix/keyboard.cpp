@@ -99,10 +99,12 @@ bool Interactive() { return state.interactive; }
 
 int ReadKey() { return state.readsKeys ? state.stream.NextKey(ReadStdin) : kEndOfInput; }
 
+void TakeTypedAhead() {
+    if (state.interactive) ReadAhead();
+}
+
 bool BreakTypedAhead() {
-    if (!state.interactive) return false;
-    ReadAhead();
-    return state.typedAhead.find('\x03') != std::string::npos || state.stream.HoldsBreak();
+    return state.interactive && (state.typedAhead.find('\x03') != std::string::npos || state.stream.HoldsBreak());
 }
 
 bool HearsTyping() {

@@ -188,6 +188,8 @@ int ReadKey() {
 
 // A console's Ctrl-C is a control event, noted at once (signals.cpp); the other
 // keys wait in the console's input meanwhile. A pipe or file is read by prompts only.
+void TakeTypedAhead() {}
+
 bool BreakTypedAhead() { return false; }
 
 bool HearsTyping() { return false; }
