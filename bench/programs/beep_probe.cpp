@@ -1,8 +1,8 @@
 // beep_probe [COUNT [keys]]: times COUNT calls of Beep(780, 90), the installer's
 // completion tone, on a monotonic clock. One line per call on standard error: the
 // milliseconds it took. Standard output is the console's, a terminal or a pipe.
-// With "keys" the probe reads keys, as the installer does, so that keys typed during
-// a beep are heard and taken in there.
+// With "keys" it reads keys, as the installer does (its terminal raw), for a bench
+// that types keys during the beeps.
 #include <time.h>
 #include <unistd.h>
 

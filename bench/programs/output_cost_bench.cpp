@@ -7,7 +7,7 @@
 //
 // Each program runs under strace, which logs every write(2) with its bytes and every
 // wait: a key read (a poll on standard input), a pause (a ppoll on no descriptor)
-// and the end (exit_group). The writes, replayed into libvterm, give the screen at
+// and the end (exit_group); a poll that may not sleep is a look, not a wait. The writes, replayed into libvterm, give the screen at
 // each wait; the bound is priced by the cost model in bench/support.
 #include <unistd.h>
 
@@ -88,6 +88,12 @@ std::optional<TraceEvent> ParseCall(std::string_view call) {
         return event;
     }
     event.isWait = true;
+    // A poll that may not sleep only looks (at keys typed while no prompt reads): no wait.
+    const std::string_view arguments = call.substr(0, call.find(") "));
+    if ((name == "poll" && arguments.ends_with(", 0")) ||
+        (name == "ppoll" && arguments.find("{tv_sec=0, tv_nsec=0}") != std::string_view::npos)) {
+        return std::nullopt;
+    }
     if ((name == "poll" || name == "ppoll") && call.find("{fd=0,") != std::string_view::npos) {
         event.wait = Wait::KeyRead;
     } else if (name == "ppoll" && call.substr(name.size()).starts_with("([], 0,")) {
