@@ -29,8 +29,8 @@ enum class Woke {
 struct Hears {
     bool breaks = false;  // a Ctrl-Break ends it (Break)
     // Keys typed at the input terminal end it (Typed), for the caller to take in:
-    // POSIX only, and only while the program is in the foreground. (A Windows
-    // console's Ctrl-C is a control event, heard by every wait.)
+    // POSIX only, and only while the program is in the foreground. (At a Windows
+    // console Ctrl-C is a control event, which wakes every wait.)
     bool typing = false;
 };
 
