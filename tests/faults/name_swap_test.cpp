@@ -5,8 +5,10 @@
 // program writes or opens stays what it looked at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "fifo_witness.h"
@@ -51,6 +53,23 @@ std::string SwapLog(const fs::path& work) {
 
 fs::perms Permissions(const fs::path& path) { return fs::status(path).permissions(); }
 
+// The swaps stand for another user's, in a directory that user owns, as a board's
+// news directory is; the programs run as root, as the test does in CI. Run as root,
+// the test gives that user's entries (links themselves, not what they lead to) to
+// user 65534; run as anyone else, they stay the runner's own, and the swap still
+// shows what the program acts on.
+constexpr uid_t kUser = 65534;
+
+void GiveToTheUser(std::initializer_list<fs::path> entries) {
+    if (::geteuid() != 0) return;
+    for (const fs::path& entry : entries) ASSERT_EQ(::lchown(entry.c_str(), kUser, kUser), 0) << entry;
+}
+
+uid_t OwnerOf(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 ? status.st_uid : static_cast<uid_t>(-1);
+}
+
 class InstallerRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,8 +87,8 @@ private:
 
 // "TALVN.CFG" leads to a file anyone may write; once the installer has read the
 // link, it is made to lead to a file only its owner may read. The file the link led
-// to gets the new content; the other keeps its content and mode: it is never
-// replaced by a file with the first one's owner and mode.
+// to gets the new content; the other keeps its content, owner and mode: it is
+// never replaced by a file with the first one's owner and mode.
 TEST_F(InstallerRun, ALinkSwappedAfterItWasFollowedLeadsNowhereNew) {
     WriteFile(Work() / "anyones.cfg", kOldFile);
     fs::permissions(Work() / "anyones.cfg", fs::perms(0666));
@@ -77,6 +96,8 @@ TEST_F(InstallerRun, ALinkSwappedAfterItWasFollowedLeadsNowhereNew) {
     fs::permissions(Work() / "private", fs::perms(0600));
     fs::create_symlink("anyones.cfg", Work() / "TALVN.CFG");
     fs::create_symlink("private", Work() / "swap");
+    GiveToTheUser({Work(), Work() / "anyones.cfg", Work() / "TALVN.CFG", Work() / "swap"});
+    const uid_t usersOwn = OwnerOf(Work() / "anyones.cfg");
 
     const CommandResult run = Run({"TALVN.CFG", "swap", "open"});
 
@@ -85,6 +106,8 @@ TEST_F(InstallerRun, ALinkSwappedAfterItWasFollowedLeadsNowhereNew) {
     EXPECT_EQ(ReadFile(Work() / "anyones.cfg"), installer_runs::kExampleFile);
     EXPECT_EQ(ReadFile(Work() / "private"), "only for its owner\n");
     EXPECT_EQ(Permissions(Work() / "private"), fs::perms(0600));
+    EXPECT_EQ(OwnerOf(Work() / "private"), ::geteuid());
+    EXPECT_EQ(OwnerOf(Work() / "anyones.cfg"), usersOwn);
     EXPECT_EQ(fs::read_symlink(Work() / "TALVN.CFG"), "private");
     EXPECT_EQ(test_support::ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "anyones.cfg", "private"}));
 }
@@ -95,6 +118,7 @@ TEST_F(InstallerRun, ALinkSwappedAfterItWasFollowedLeadsNowhereNew) {
 TEST_F(InstallerRun, AFileSwappedBeforeTheRenameIsNotReplaced) {
     WriteFile(Work() / "TALVN.CFG", kOldFile);
     WriteFile(Work() / "swap", "another program's file\n");
+    GiveToTheUser({Work(), Work() / "TALVN.CFG", Work() / "swap"});
 
     const CommandResult run = Run({"TALVN.CFG", "swap", "fsync"});
 
@@ -118,6 +142,7 @@ TEST(ConverterRun, AFileSwappedForAFifoAfterTheLookIsNotOpened) {
     WriteFile(board / "NEWS.ANS", "\x1b[1;36mToday's news\r\n");
     fs::create_hard_link(board / "NEWS.ANS", root.Path() / "kept.ans");  // outlives the swap
     ASSERT_EQ(::mkfifo((board / "swap").c_str(), 0666), 0);
+    GiveToTheUser({board, board / "NEWS.ANS", board / "swap"});
     const test_support::FifoWitness witness(board / "swap");
     ASSERT_TRUE(witness.Watching());
 
@@ -142,6 +167,7 @@ TEST(ConverterRun, ADirectorySwappedForALinkAfterTheLookMovesNothingFromWhereThe
     WriteFile(board / "upload" / "NEWS.ANS", "the user's news\r\n");
     WriteFile(root.Path() / "private" / "NEWS.ANS", "root's own file\n");
     fs::create_directory_symlink("../private", board / "decoy");
+    GiveToTheUser({board, board / "upload", board / "upload" / "NEWS.ANS", board / "decoy"});
 
     const CommandResult run = RunWithSwap(board, {"upload", "decoy", "open", "NEWS.ANS", true},
                                           ShellQuoted(PERVOLT_PROGRAM) + " upload/NEWS.ANS < /dev/null");
