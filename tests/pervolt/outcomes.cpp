@@ -126,9 +126,10 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
     // there in: under the other form's name, or the ten bytes earlier versions gave it.
     const std::string other = OtherFormNewsFileName(platform);
     const std::string earlier = posix ? test_support::kEarlierNewsFileName : test_support::kWindowsEarlierNewsFileName;
-    for (const auto& [name, present] : {std::pair{"NewsFilePresentInTheOtherForm", other},
-                                        std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
-        o.push_back({.name = name,
+    for (const auto& named : {std::pair{"NewsFilePresentInTheOtherForm", other},
+                              std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
+        const std::string present = named.second;
+        o.push_back({.name = named.first,
                      .setup =
                          [present](const FileTree& t) {
                              AnsiFile(t);
