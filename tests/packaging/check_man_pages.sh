@@ -27,7 +27,7 @@ for page in "$@"; do
     previous=
     for first in "${firsts[@]}"; do
       [ "$first" = .TS ] && { previous=; continue; }
-      row=$(grep -nE "^ +$first  " <<<"$shown" | head -n 1 | cut -d: -f1)
+      row=$(awk -v first="$first" '{ sub(/^ +/, "") } index($0, first "  ") == 1 { print NR; exit }' <<<"$shown")
       if [ -z "$row" ]; then echo "$name: no table row $first at $width columns"; status=1; continue; fi
       if [ -n "$previous" ] && [ -z "$(sed -n "$((row - 1))p" <<<"$shown" | tr -d ' ')" ]; then
         echo "$name: a blank row before $first at $width columns"; status=1
