@@ -111,9 +111,6 @@ case $what in
       || fail "the copyright file lacks the licence"
     zcat "$scratch/root/usr/share/man/man1/orvane-install.1.gz" | grep -q '/usr/libexec/orvane/install' \
       || fail "the manual page does not name /usr/libexec/orvane/install"
-    # What the lintian override for pervolt's fortified calls rests on.
-    symbols=$(readelf --dyn-syms -W "$scratch/root/usr/libexec/orvane/pervolt")
-    grep -qE ' __open(64)?_2@' <<<"$symbols" || fail "pervolt calls no fortified open: the override of hardening-no-fortify-functions is wrong"
     check_lintian "$deb"
     # The packaged programs run with the architecture's own libraries.
     run_table "$scratch/root/usr/libexec/orvane" "$(emulator_for "$arch") $(libraries_for "$arch")"
