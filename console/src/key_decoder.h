@@ -56,6 +56,8 @@ public:
     // Whether the decoder holds an Esc, an unfinished sequence or part of a
     // character, so the caller should wait only briefly for the next byte.
     bool Waiting() const { return state_ != State::Ground || utf8Held_ > 0; }
+    // Whether the last byte fed was a CR: a LF fed next is the same Enter.
+    bool AfterCr() const { return afterCr_; }
 
 private:
     enum class State {
