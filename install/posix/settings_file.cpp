@@ -36,7 +36,7 @@
 #include <utility>
 
 #include "content_write.h"
-#include "console/posix/signals_held.h"
+#include "console/file_wait.h"
 #include "in_place_write.h"
 #include "io_failure.h"
 #include "link_resolution.h"
