@@ -44,8 +44,8 @@ public:
     void SetKeyBytes(const KeyBytes& keyBytes) { keyBytes_ = keyBytes; }
     // Whether the bytes come from a terminal (the start), where an Esc and the byte
     // that arrives with it are one Alt key. From a pipe or a file nothing tells how
-    // bytes arrived: an Esc before a line end is the Esc key, and the line end ends
-    // the line as ever.
+    // bytes arrived: an Esc before a line end is the Esc key, and the line end still
+    // ends the line.
     void SetFromTerminal(bool fromTerminal) { fromTerminal_ = fromTerminal; }
     // One input byte.
     Keys Feed(std::uint8_t byte);
