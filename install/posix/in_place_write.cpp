@@ -16,7 +16,7 @@ namespace {
 
 // Waits until no other installer holds the file, then holds it until it is closed.
 // A file system that keeps no locks (ENOLCK), or a kernel without this kind
-// (EINVAL), is written unlocked, as it always was.
+// (EINVAL), is written unlocked: no other installer can hold the lock there either.
 IoOutcome LockWholeFile(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;

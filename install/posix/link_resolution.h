@@ -19,7 +19,7 @@
 //   - the file reached must be that user's, and where none is there yet (a dangling
 //     link), the directory it would be made in must be that user's.
 // Otherwise the run is refused (report 005, "unsafe path transitions"). A plain
-// "TALVN.CFG" of any owner, reached through no link, is written as ever.
+// "TALVN.CFG" of any owner, reached through no link, is written with no such test.
 #pragma once
 
 #include <sys/stat.h>

@@ -36,7 +36,7 @@
 #include <utility>
 
 #include "content_write.h"
-#include "console/posix/signals_held.h"
+#include "console/file_wait.h"
 #include "in_place_write.h"
 #include "io_failure.h"
 #include "link_resolution.h"
@@ -49,12 +49,12 @@
 namespace installer {
 namespace {
 
-// Holds, for its lifetime, every signal the console answers: the signals that end
-// the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job control, a resize.
-// The console's handlers only note a signal, and the console acts on it at its next
-// operation; held, none interrupts a file step either. SIGXFSZ needs no holding: the
-// console ignores it, so a write past the file size limit fails with EFBIG, and the
-// new file is removed.
+// Holds, for its lifetime, every signal the console answers: those it ends the
+// program on (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals and
+// the like), job control, a resize. The console's handlers only note a signal, and
+// the console acts on it at its next operation; held, none interrupts a file step
+// either. SIGXFSZ is not among them and is not held: the console ignores it, so a
+// write past the file size limit fails with EFBIG, and the new file is removed.
 using TerminationSignalsHeld = console::SignalsHeld;
 
 // Where the name no longer holds the file found: someone else changed it, and what

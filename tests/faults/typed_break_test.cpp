@@ -119,6 +119,46 @@ TEST(TypedBreak, CtrlCAfterTheSixthAnswerEndsTheRunAtTheCompletionLine) {
     }
 }
 
+// The installer, then a reader that keeps every byte the terminal holds for the next
+// program in `file`, until none has come for a second.
+Session StartWithNextKeysInto(const fs::path& directory, const std::string& file) {
+    pty_terminal::Options options;
+    options.argv = {"/bin/sh", "-c",
+                    "\"$0\"; status=$?; stty -icanon -echo -icrnl min 0 time 10; cat > \"$1\"; exit $status",
+                    INSTALL_PROGRAM, file};
+    options.cwd = directory.string();
+    return Session::Start(options);
+}
+
+TEST(KeysGivenBack, WhatNoPromptReadReachesTheNextProgramByteForByte) {
+    if (const auto why = GivingBackUnavailable()) GTEST_SKIP() << *why;
+    // More than the terminal's input queue takes (4,095 bytes): none may be lost.
+    std::string burst;
+    for (int i = 0; i < 6000; ++i) burst += static_cast<char>('a' + i % 26);
+    const struct {
+        std::string what;
+        std::string sixthAnswer;  // typed in one go
+        std::string nextReads;
+    } cases[] = {
+        {"a burst beyond the input queue after the last answer", "Example\r" + burst, burst},
+        {"the last answer ended by CR LF", "Example\r\n", ""},
+        {"CR LF, then other keys", "Example\r\nxyz", "xyz"},
+        {"CR, then other keys", "Example\rxyz", "xyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        Session s = StartWithNextKeysInto(directory.Path(), "next-keys");
+        ASSERT_TRUE(AnswerFive(s)) << s.ScreenText();
+        s.Send(c.sixthAnswer);
+        ASSERT_EQ(s.WaitExit(kPatience), 0) << s.ScreenText();
+        EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kExampleFile);
+        const std::string next = ReadFile(directory.Path() / "next-keys");
+        EXPECT_EQ(next.size(), c.nextReads.size());
+        EXPECT_TRUE(next == c.nextReads) << "the next program read " << next.substr(0, 80) << "...";
+    }
+}
+
 // What the installer waits for once the sixth answer is in, made to last until the
 // test lets go: set up in the board's directory, it gives back what checks, while it
 // still holds, that the installer changed nothing, then lets go.
