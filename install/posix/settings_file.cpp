@@ -3,7 +3,7 @@
 // what others rely on, and so that a run as root lends no one its power:
 //
 // 1. The name is looked up once, its links followed by the safe steps only
-//    (link_resolution.h), and what it leads to is opened for writing through its
+//    (path_walk.h), and what it leads to is opened for writing through its
 //    own descriptor, never cut or created, and never blocking (a FIFO of that
 //    name must not hang the run); a regular file under a lease is opened once the
 //    lease has broken, tried again meanwhile. A file with no write bit for anyone
@@ -39,7 +39,7 @@
 #include "console/posix/signals_held.h"
 #include "in_place_write.h"
 #include "io_failure.h"
-#include "link_resolution.h"
+#include "path_walk.h"
 #include "old_file_likeness.h"
 #include "open_file.h"
 #include "retry_while_held.h"

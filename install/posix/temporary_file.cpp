@@ -9,7 +9,7 @@
 #include <ctime>
 #include <utility>
 
-#include "link_resolution.h"
+#include "path_walk.h"
 
 namespace installer {
 namespace {

@@ -1,4 +1,4 @@
-#include "link_resolution.h"
+#include "path_walk.h"
 
 #include <fcntl.h>
 #include <unistd.h>
