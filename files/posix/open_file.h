@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace installer {
+namespace files {
 
 class FileDescriptor {
 public:
@@ -37,4 +37,4 @@ private:
     int fd_;
 };
 
-}  // namespace installer
+}  // namespace files

@@ -3,59 +3,81 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <optional>
 #include <utility>
 #include <vector>
 
-namespace installer {
+#include "file_status.h"
+
+namespace files {
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // The rule of safe steps (see the header), step by step along the way.
 class SafeSteps {
 public:
     explicit SafeSteps(bool root) : root_(root) {}
 
-    bool MayFollow(const struct stat& link) {
-        if (!root_) return true;
-        if (!chooser_) {
-            if (link.st_uid != 0) chooser_ = link.st_uid;
-            return true;
-        }
-        return link.st_uid == *chooser_;
+    // An entry of `directory`'s as the rule counts it: a root-owned link with more
+    // names than one is the directory owner's, who alone could have linked it there.
+    uid_t OwnerOf(const struct stat& entry, const struct stat& directory) const {
+        if (root_ && S_ISLNK(entry.st_mode) && entry.st_uid == 0 && entry.st_nlink > 1) return directory.st_uid;
+        return entry.st_uid;
     }
-    bool MayEnter(const struct stat& directory) const {
-        return !chooser_ || directory.st_uid == 0 || directory.st_uid == *chooser_;
+    bool MayFollow(uid_t link) { return Chosen(link, true); }
+    bool MayEnter(const struct stat& directory) {
+        return directory.st_uid == 0 || Chosen(directory.st_uid, false);
     }
     bool MayReach(const struct stat& file) const { return !chooser_ || file.st_uid == *chooser_; }
     bool MayMakeIn(const struct stat& directory) const { return !chooser_ || directory.st_uid == *chooser_; }
 
-    IoOutcome Refusal() const {
-        return RefusedWith(kAccessDenied, IoStep::FollowLink,
-                           "unsafe path transitions from a link of user " + std::to_string(chooser_.value_or(0)));
+    // A file of more names than one in a directory an ordinary user owns, which that
+    // user could not write: the name could be theirs, linked to a file of root's.
+    bool MayTakeShared(const struct stat& file, const struct stat& directory) const {
+        if (!root_ || directory.st_uid == 0 || S_ISDIR(file.st_mode) || file.st_nlink <= 1) return true;
+        return (file.st_uid == directory.st_uid && (file.st_mode & S_IWUSR)) || (file.st_mode & S_IWOTH);
     }
+
+    Walk Refusal(Unsafe why, uid_t user) const { return {EACCES, followed_, why, user, byLink_}; }
+    Walk Refusal() const { return Refusal(Unsafe::Transition, chooser_.value_or(0)); }
+    Walk Failed(int error) const { return {error, followed_}; }
+    void Followed() { followed_ = true; }
 
 private:
+    // The first ordinary user met chooses the way; after that only they may.
+    bool Chosen(uid_t owner, bool link) {
+        if (!root_) return true;
+        if (!chooser_) {
+            if (owner != 0) {
+                chooser_ = owner;
+                byLink_ = link;
+            }
+            return true;
+        }
+        return owner == *chooser_;
+    }
+
     bool root_;
-    std::optional<uid_t> chooser_;  // the owner of the first link an ordinary user owns
+    std::optional<uid_t> chooser_;  // the owner of the first link or directory an ordinary user owns
+    bool byLink_ = false;
+    bool followed_ = false;
 };
 
-// The steps of a link's target in the order they are taken. A target that ends in
-// '/' names a directory, so its last step is ".".
-std::vector<std::string> Steps(std::string_view target) {
+// The steps of a path in the order they are taken. A path that ends in '/' names a
+// directory, so its last step is ".".
+std::vector<std::string> Steps(std::string_view path) {
     std::vector<std::string> steps;
-    for (std::size_t at = 0; at <= target.size();) {
-        std::size_t end = target.find('/', at);
-        if (end == std::string_view::npos) end = target.size();
-        if (end > at) steps.emplace_back(target.substr(at, end - at));
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > at) steps.emplace_back(path.substr(at, end - at));
         at = end + 1;
     }
-    if (target.back() == '/') steps.emplace_back(".");
+    if (!path.empty() && path.back() == '/') steps.emplace_back(".");
     return steps;
 }
 
@@ -76,36 +98,48 @@ FileDescriptor OpenStep(int directory, const char* name) {
 
 }  // namespace
 
-IoOutcome FindFile(std::string_view name, FoundFile& found) {
+Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
     SafeSteps safe(::geteuid() == 0);
-    IoStep step = IoStep::Open;
-    FileDescriptor directory = OpenStep(AT_FDCWD, ".");
+    if (path.empty()) return safe.Failed(ENOENT);
+    FileDescriptor directory = OpenStep(AT_FDCWD, path.front() == '/' ? "/" : ".");
     struct stat directoryStatus {};
-    if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return FailedWith(errno, step);
+    if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return safe.Failed(errno);
     // The steps still to take, the next one last.
-    std::vector<std::string> pending{std::string(name)};
+    std::vector<std::string> pending = Steps(path);
+    std::reverse(pending.begin(), pending.end());
+    if (pending.empty()) pending.emplace_back(".");  // "/" alone
     for (int hops = 0;;) {
         const std::string next = std::move(pending.back());
         pending.pop_back();
         const bool last = pending.empty();
+        // "." keeps to the directory the way is in: it is no step into another.
+        if (next == "." && !last) continue;
         FileDescriptor entry = OpenStep(directory.Get(), next.c_str());
+        const int missing = entry ? 0 : errno;
+        struct stat status {};
+        if (entry && ::fstat(entry.Get(), &status) != 0) return safe.Failed(errno);
+        if (last && given != nullptr) {
+            // The path's own last step: kept once, before any link it is leads on.
+            *given = {FileDescriptor(::fcntl(directory.Get(), F_DUPFD_CLOEXEC, 0)), next,
+                      entry ? FileDescriptor(::fcntl(entry.Get(), F_DUPFD_CLOEXEC, 0)) : FileDescriptor(), status};
+            if (!given->directory || (entry && !given->file)) return safe.Failed(errno);
+            given = nullptr;
+        }
         if (!entry) {
-            if (errno != ENOENT || !last) return FailedWith(errno, step);
+            if (missing != ENOENT || !last) return safe.Failed(missing);
             if (!safe.MayMakeIn(directoryStatus)) return safe.Refusal();
             found = {std::move(directory), next, FileDescriptor(), {}};
-            return {};
+            return safe.Failed(0);
         }
-        struct stat status {};
-        if (::fstat(entry.Get(), &status) != 0) return FailedWith(errno, step);
         if (S_ISLNK(status.st_mode)) {
-            step = IoStep::FollowLink;
-            if (++hops > kMaxLinkHops) return FailedWith(ELOOP, step);
-            if (!safe.MayFollow(status)) return safe.Refusal();
+            safe.Followed();
+            if (++hops > kMaxLinkHops) return safe.Failed(ELOOP);
+            if (!safe.MayFollow(safe.OwnerOf(status, directoryStatus))) return safe.Refusal();
             std::string target;
-            if (int error = LinkTarget(entry.Get(), target)) return FailedWith(error, step);
+            if (int error = LinkTarget(entry.Get(), target)) return safe.Failed(error);
             if (target.front() == '/') {
                 directory = OpenStep(AT_FDCWD, "/");
-                if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return FailedWith(errno, step);
+                if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return safe.Failed(errno);
                 if (!safe.MayEnter(directoryStatus)) return safe.Refusal();
             }
             const std::vector<std::string> steps = Steps(target);
@@ -114,38 +148,23 @@ IoOutcome FindFile(std::string_view name, FoundFile& found) {
         }
         if (last) {
             if (!safe.MayReach(status)) return safe.Refusal();
+            if (!safe.MayTakeShared(status, directoryStatus)) return safe.Refusal(Unsafe::SharedFile, directoryStatus.st_uid);
             found = {std::move(directory), next, std::move(entry), status};
-            return {};
+            return safe.Failed(0);
         }
-        if (!S_ISDIR(status.st_mode)) return FailedWith(ENOTDIR, step);
+        if (!S_ISDIR(status.st_mode)) return safe.Failed(ENOTDIR);
         if (!safe.MayEnter(status)) return safe.Refusal();
         directory = std::move(entry);
         directoryStatus = status;
     }
 }
 
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-int OpenFound(const FoundFile& found, int flags, FileDescriptor& file) {
-    file = FileDescriptor(::open(DescriptorPath(found.file.Get()).c_str(), flags | O_CLOEXEC));
-    if (file) return 0;
-    // With /proc there, a descriptor's own entry is never missing.
-    if (errno != ENOENT) return errno;
-    file = FileDescriptor(::openat(found.directory.Get(), found.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
-    if (!file) return errno;
-    struct stat now {};
-    if (::fstat(file.Get(), &now) != 0) return errno;
-    if (SameFile(now, found.status)) return 0;
-    file = FileDescriptor();
-    return ESTALE;
-}
-
-bool StillThere(const FoundFile& found) {
-    struct stat now {};
-    if (::fstatat(found.directory.Get(), found.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT && !found.file;
+std::string UnsafeCause(const Walk& walk) {
+    const std::string user = "user " + std::to_string(walk.user);
+    if (walk.unsafe == Unsafe::SharedFile) {
+        return "a file of more names than one in a directory of " + user + ", who could not write it";
     }
-    return found.file && SameFile(now, found.status);
+    return "unsafe path transitions from a " + std::string(walk.byLink ? "link" : "directory") + " of " + user;
 }
 
-}  // namespace installer
+}  // namespace files

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace installer {
+namespace files {
 
 class FileHandle {
 public:
@@ -32,4 +32,4 @@ private:
     HANDLE handle_;
 };
 
-}  // namespace installer
+}  // namespace files

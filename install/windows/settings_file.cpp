@@ -44,6 +44,8 @@
 namespace installer {
 namespace {
 
+using files::FileHandle;
+
 // With its directory part: a replace may take the directory for a file of its own
 // from the name.
 constexpr const wchar_t* kFileName = L".\\TALVN.CFG";
@@ -212,7 +214,7 @@ private:
 // or a termination meanwhile ends the program there, the old file as it was. A file
 // system without byte-range locks is written without.
 DWORD LockWholeFile(HANDLE file) {
-    const DWORD error = RetryWhileHeld(
+    const DWORD error = files::RetryWhileHeld(
         [&]() -> DWORD {
             OVERLAPPED whole{};
             const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
