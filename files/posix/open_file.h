@@ -37,4 +37,7 @@ private:
     int fd_;
 };
 
+// The platform's self-closing open file, by the name code shared with Windows uses.
+using OpenFile = FileDescriptor;
+
 }  // namespace files

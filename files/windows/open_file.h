@@ -32,4 +32,7 @@ private:
     HANDLE handle_;
 };
 
+// The platform's self-closing open file, by the name code shared with POSIX uses.
+using OpenFile = FileHandle;
+
 }  // namespace files
