@@ -20,7 +20,9 @@ constexpr int kMaxLinkHops = 40;  // as the kernel allows
 // The rule of safe steps (see the header), step by step along the way.
 class SafeSteps {
 public:
-    explicit SafeSteps(bool root) : root_(root) {}
+    // `start`: the directory the walk starts in, the operator's choice, which the way
+    // may enter again as one of root's.
+    SafeSteps(bool root, const struct stat& start) : root_(root), start_(start) {}
 
     // An entry of `directory`'s as the rule counts it: a root-owned link with more
     // names than one is the directory owner's, who alone could have linked it there.
@@ -30,7 +32,7 @@ public:
     }
     bool MayFollow(uid_t link) { return Chosen(link, true); }
     bool MayEnter(const struct stat& directory) {
-        return directory.st_uid == 0 || Chosen(directory.st_uid, false);
+        return directory.st_uid == 0 || SameFile(directory, start_) || Chosen(directory.st_uid, false);
     }
     bool MayReach(const struct stat& file) const { return !chooser_ || file.st_uid == *chooser_; }
     bool MayMakeIn(const struct stat& directory) const { return !chooser_ || directory.st_uid == *chooser_; }
@@ -62,6 +64,7 @@ private:
     }
 
     bool root_;
+    struct stat start_;
     std::optional<uid_t> chooser_;  // the owner of the first link or directory an ordinary user owns
     bool byLink_ = false;
     bool followed_ = false;
@@ -99,8 +102,10 @@ FileDescriptor OpenStep(int directory, const char* name) {
 }  // namespace
 
 Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
-    SafeSteps safe(::geteuid() == 0);
-    if (path.empty()) return safe.Failed(ENOENT);
+    if (path.empty()) return {ENOENT};
+    struct stat start {};
+    if (::stat(".", &start) != 0) return {errno};
+    SafeSteps safe(::geteuid() == 0, start);
     FileDescriptor directory = OpenStep(AT_FDCWD, path.front() == '/' ? "/" : ".");
     struct stat directoryStatus {};
     if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return safe.Failed(errno);
@@ -162,7 +167,7 @@ Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
 std::string UnsafeCause(const Walk& walk) {
     const std::string user = "user " + std::to_string(walk.user);
     if (walk.unsafe == Unsafe::SharedFile) {
-        return "a file of more names than one in a directory of " + user + ", who could not write it";
+        return "hard-linked into a directory of " + user + ", who could not write it";
     }
     return "unsafe path transitions from a " + std::string(walk.byLink ? "link" : "directory") + " of " + user;
 }

@@ -24,8 +24,9 @@
 // that stands in a directory an ordinary user owns: a link that root owns counts as
 // root's only where it has one name (with more, it counts as that user's), and a
 // file with more than one name that the user could not write is refused. A plain
-// name of any owner, reached through no link, is taken as ever, and the current
-// directory, where the walk starts, is the operator's choice.
+// name of any owner, reached through no link, is taken as ever: the current
+// directory, where the walk starts, is the operator's choice, and counts as root's
+// wherever the way enters it again.
 #pragma once
 
 #include <sys/types.h>
