@@ -7,7 +7,9 @@
 
 #include "command_tail.h"
 #include "console/console.h"
+#include "dos_short_name.h"
 #include "existing_file.h"
+#include "host_dos_name.h"
 #include "news_file.h"
 #include "shown_name.h"
 
@@ -54,9 +56,25 @@ std::string RenameFailureReason(int error) {
     }
 }
 
+// Whether a news file the news program may be reading is there already: under the
+// name DOS stores in either form, as DOS layers of either kind show it to DOS, or
+// under the ten bytes earlier versions gave it (in the form that is the default
+// here, the only one they knew).
+bool NewsFilePresent(const std::string& storedDosName) {
+    const std::string names[] = {
+        HostDosName(storedDosName, DosNameForm::Bytes),
+        HostDosName(storedDosName, DosNameForm::Utf8),
+        HostDosName(NewsFileName, kDefaultDosNameForm),
+    };
+    for (const std::string& name : names) {
+        if (ExistingFile(name).IsOpen()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-int Convert(std::span<const std::string_view> arguments) {
+int Convert(std::span<const std::string_view> arguments, DosNameForm form) {
     std::string tail = JoinCommandTail(arguments);
     std::vector<std::string_view> words = SplitCommandTail(tail);
     if (words.size() != 1) return Refuse("PERVOLT {Filename} ");
@@ -75,8 +93,11 @@ int Convert(std::span<const std::string_view> arguments) {
 
     // Light green from here on: the screens after this point are cleared in it.
     console::SetForeground(10);
-    std::string newsName(NewsFileName);
-    if (ExistingFile(newsName).IsOpen()) return Refuse("Duplicate File or File Not Found");
+    // The news program asks DOS for NewsFileName and DOS finds it under the name it
+    // stores for it, which a host file has to have, spelled as the DOS layer reads it.
+    const std::string storedDosName = DosShortName(NewsFileName);
+    if (NewsFilePresent(storedDosName)) return Refuse("Duplicate File or File Not Found");
+    const std::string newsName = HostDosName(storedDosName, form);
 
     ShowBanner();
     console::WriteText("Renaming ");
@@ -94,8 +115,8 @@ int Convert(std::span<const std::string_view> arguments) {
     return 0;
 }
 
-void RunConverter(std::span<const std::string_view> arguments) {
-    console::EndProgram(Convert(arguments));
+void RunConverter(std::span<const std::string_view> arguments, DosNameForm form) {
+    console::EndProgram(Convert(arguments, form));
 }
 
 }  // namespace pervolt

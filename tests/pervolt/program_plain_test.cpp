@@ -206,22 +206,81 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
     }
 }
 
-// The news program finds its file only under exactly these ten bytes.
-TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
-    Outcome renaming;
-    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
-    renaming.arguments = {"NEWS.ANS"};
-    Scene scene(renaming);
+// The news program asks DOS for "TALVORN" and three 0xFF bytes, which DOS finds
+// under the eight it keeps: the file is given exactly those, spelled as the setting
+// says. Only the byte form's DOS layer (dosbox) runs here (dos_view_test); for the
+// UTF-8 form the directory entry's bytes are what such a layer reads.
+TEST(ProgramPlain, TheNewNameIsTheNameDosStoresInTheChosenForm) {
+    const unsigned char byte[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF};
+    const unsigned char utf8[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xC2, 0xA0};
+    const std::string byteName(reinterpret_cast<const char*>(byte), sizeof byte);
+    const std::string utf8Name(reinterpret_cast<const char*>(utf8), sizeof utf8);
+    const struct {
+        std::vector<std::string> environment;
+        std::string name;
+    } cases[] = {
+        {{"-u", "ORVANE_DOS_NAMES"}, byteName},
+        {{"ORVANE_DOS_NAMES="}, byteName},
+        {{"ORVANE_DOS_NAMES=bytes"}, byteName},
+        {{"ORVANE_DOS_NAMES=Bytes"}, byteName},
+        {{"ORVANE_DOS_NAMES=utf-8"}, utf8Name},
+        {{"ORVANE_DOS_NAMES=UTF_8"}, utf8Name},
+        {{"ORVANE_DOS_NAMES=utf8"}, utf8Name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back());
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+        Scene scene(renaming);
+        std::vector<std::string> command{"/usr/bin/env"};
+        command.insert(command.end(), c.environment.begin(), c.environment.end());
+        command.insert(command.end(), {PERVOLT_PROGRAM, "NEWS.ANS"});
 
-    ASSERT_EQ(RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board()).status, 0);
+        const PipedRun run = RunPlain(command, scene.Board());
 
-    const unsigned char reserved[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF, 0xFF, 0xFF};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scene.Board())) {
-        names.push_back(entry.path().filename().string());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(test_support::ListDirectory(scene.Board()), std::vector<std::string>{c.name});
+        EXPECT_EQ(test_support::ReadFile(scene.Board() + "/" + c.name), "news");
     }
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0], std::string(reinterpret_cast<const char*>(reserved), sizeof reserved));
+}
+
+// A form the converter does not know could put the news file where the board's DOS
+// layer never looks: it is said on standard error, with status 2, before the
+// terminal or any file is touched.
+TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    for (const std::string setting : {"latin1", "utf-16", "bytes ", "0xFF"}) {
+        SCOPED_TRACE(setting);
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+        Scene scene(renaming);
+        test_support::TemporaryDirectory records;
+        const std::string log = (records.Path() / "files.log").string();
+        const std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                                  log, "-e", "trace=%file,%desc", "/usr/bin/env",
+                                                  "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"};
+        test_support::PipedRunOptions options;
+        options.cwd = scene.Board();
+        options.errorOnPipe = false;
+        // Standard error to a file of its own, standard output on the pipe.
+        std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", (records.Path() / "stderr").string()};
+        shell.insert(shell.end(), command.begin(), command.end());
+        const PipedRun run = test_support::RunPiped(shell, options);
+
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "") << "the screen was drawn";
+        EXPECT_EQ(test_support::ReadFile(records.Path() / "stderr"),
+                  "pervolt: ORVANE_DOS_NAMES=" + setting + " is not a form of DOS names; use bytes or utf-8\n");
+        // What the converter itself did, from its start on.
+        const std::string whole = test_support::ReadFile(log);
+        const std::size_t start = whole.find("execve(\"" PERVOLT_PROGRAM "\"");
+        ASSERT_NE(start, std::string::npos);
+        const std::string own = whole.substr(whole.find('\n', start));
+        EXPECT_EQ(own.find("NEWS.ANS"), std::string::npos) << own;
+        EXPECT_EQ(own.find("TALVORN"), std::string::npos) << own;
+        EXPECT_EQ(own.find("write(1"), std::string::npos) << own;
+        scene.ExpectFilesAfterRun();
+    }
 }
 
 // The operator sees what is being done before the rename is tried, which may hang
