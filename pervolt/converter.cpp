@@ -26,9 +26,11 @@ void ShowBanner() {
 
 void RefusalTone() { console::Beep(900, 58); }
 
-int Refuse(std::string_view message) {
+// `why`, where given, goes on the line below the message.
+int Refuse(std::string_view message, std::string_view why = {}) {
     ShowBanner();
     console::WriteLine(message);
+    if (!why.empty()) console::WriteLine(why);
     RefusalTone();
     return 0;
 }
@@ -82,7 +84,12 @@ int Convert(std::span<const std::string_view> arguments, DosNameForm form) {
     std::string ansiName(words.front());
     ExistingFile ansiFile(ansiName);
     // A FIFO or a device would leave the news program blocked or reading nothing.
-    if (!ansiFile.IsOpen() || !ansiFile.IsRegularFile()) return Refuse("Ansi File Not Found");
+    if (!ansiFile.IsOpen() || !ansiFile.IsRegularFile()) {
+        // A way that another user chose, as root: said, so that the operator knows
+        // the file is there and why it is left alone.
+        const std::string why = ansiFile.Unsafe().empty() ? "" : ShownName(ansiName) + ": " + ansiFile.Unsafe();
+        return Refuse("Ansi File Not Found", why);
+    }
 
     // Light green from here on: the screens after this point are cleared in it.
     console::SetForeground(10);

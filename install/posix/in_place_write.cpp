@@ -22,7 +22,7 @@ IoOutcome LockWholeFile(int fd) {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;  // from offset 0, length 0: to the end, however long
     // Held by another: EAGAIN, or EACCES on some systems.
-    const int error = RetryWhileHeld(
+    const int error = files::RetryWhileHeld(
         [&] { return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno == EACCES ? EAGAIN : errno; }, EAGAIN);
     if (error == 0 || error == ENOLCK || error == EINVAL) return {};
     return FailedWith(error, IoStep::Open);

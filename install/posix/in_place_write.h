@@ -24,6 +24,8 @@
 
 namespace installer {
 
+using files::FileDescriptor;
+
 // Writes `content` into `file`, opened for writing, and closes it.
 IoOutcome WriteInPlace(std::string_view content, FileDescriptor file);
 

@@ -3,7 +3,7 @@
 // what others rely on, and so that a run as root lends no one its power:
 //
 // 1. The name is looked up once, its links followed by the safe steps only
-//    (link_resolution.h), and what it leads to is opened for writing through its
+//    (path_walk.h), and what it leads to is opened for writing through its
 //    own descriptor, never cut or created, and never blocking (a FIFO of that
 //    name must not hang the run); a regular file under a lease is opened once the
 //    lease has broken, tried again meanwhile. A file with no write bit for anyone
@@ -37,17 +37,21 @@
 
 #include "content_write.h"
 #include "console/file_wait.h"
+#include "file_status.h"
 #include "in_place_write.h"
 #include "io_failure.h"
-#include "link_resolution.h"
 #include "old_file_likeness.h"
 #include "open_file.h"
+#include "path_walk.h"
 #include "retry_while_held.h"
 #include "settings_content.h"
 #include "temporary_file.h"
 
 namespace installer {
 namespace {
+
+using files::FileDescriptor;
+using files::FoundFile;
 
 // Holds, for its lifetime, every signal the console answers: those it ends the
 // program on (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals and
@@ -72,9 +76,9 @@ IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     if (S_ISBLK(found.status.st_mode)) {
         return RefusedWith(kAccessDenied, IoStep::Open, "a block device, which is never written");
     }
-    const auto open = [&] { return OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
+    const auto open = [&] { return files::OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
     int error = open();
-    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = RetryWhileHeld(open, EWOULDBLOCK);
+    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = files::RetryWhileHeld(open, EWOULDBLOCK);
     if (error == ESTALE) return ReplacedMeanwhile(IoStep::Open);
     if (error != 0) return FailedWith(error, IoStep::Open);
     return {};
@@ -120,7 +124,7 @@ Replacement ReplaceThroughTemporary(std::string_view content, const FoundFile& f
     }
     if (IoOutcome written = WriteContent(temporary.Fd(), content, true); written.code != 0) return {written};
     if (IoOutcome finished = temporary.Finish(); finished.code != 0) return {finished};
-    if (!StillThere(found)) return {ReplacedMeanwhile(IoStep::Rename)};
+    if (!files::StillThere(found)) return {ReplacedMeanwhile(IoStep::Rename)};
     // From here to the rename the new file has a name: two calls.
     if (int error = temporary.Name()) return {FailedWith(error, IoStep::CreateTemporary), Fallback::NamedTemporary};
     if (int error = temporary.PutInPlaceOf(found.name)) return {FailedWith(error, IoStep::Rename)};
@@ -137,16 +141,26 @@ IoOutcome SyncDirectory(const FoundFile& found) {
     return {};
 }
 
+// The walk to the file "TALVN.CFG" leads to, as the installer reports it: a failure
+// or refusal on the way is a FollowLink step once a link was followed.
+IoOutcome FindSettingsFile(FoundFile& found) {
+    const files::Walk walk = files::FindFile(kSettingsFileName, found);
+    if (walk.error == 0) return {};
+    const IoStep step = walk.followedLink ? IoStep::FollowLink : IoStep::Open;
+    if (walk.unsafe != files::Unsafe::No) return RefusedWith(kAccessDenied, step, files::UnsafeCause(walk));
+    return FailedWith(walk.error, step);
+}
+
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     const std::string content = SettingsFileContent(settings);
     FoundFile found;
-    if (IoOutcome outcome = FindFile(kSettingsFileName, found); outcome.code != 0) return outcome;
+    if (IoOutcome outcome = FindSettingsFile(found); outcome.code != 0) return outcome;
     FileDescriptor existing;
     struct stat old {};
     if (found.file) {
         if (IoOutcome opened = OpenForWriting(found, existing); opened.code != 0) return opened;
         if (::fstat(existing.Get(), &old) != 0) return FailedWith(errno, IoStep::Open);
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return FailedWith(EACCES, IoStep::Open);
+        if (!files::HasAWriteBit(old)) return FailedWith(EACCES, IoStep::Open);
         if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return WriteInPlace(content, std::move(existing));
     }
 

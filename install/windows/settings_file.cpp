@@ -9,7 +9,7 @@
 //    stay as they were. A symbolic link (any reparse point that stands for another
 //    name) is not followed: the new file takes the link's place, and whatever it
 //    leads to is never opened.
-// 2. The new content goes to a fresh file beside it, made with the old file's
+// 2. The new content goes to a fresh file beside it (temporary_file.h), made with the old file's
 //    hidden, system and not-indexed attributes and flushed to the disk. ReplaceFileW
 //    then puts it in the old file's place, keeping the old file's attributes, ACL,
 //    alternate streams and creation time; it cannot write through, hence the flush.
@@ -19,7 +19,7 @@
 //    through) gives the new file the name. Other names of the old file (hard links)
 //    keep the old content.
 // 3. Where the directory takes no new file, or the old file takes writes but may
-//    not be replaced, it is written in place. Every installer writes in place under
+//    not be replaced, it is written in place (in_place_write.h). Every installer writes in place under
 //    a lock on the whole file, so two runs write one after the other. First the room
 //    is made: a file that must grow gets its last byte first, so that a file that
 //    cannot grow to the new length is refused before any of its bytes changes. Then
@@ -34,33 +34,22 @@
 #include <string>
 #include <utility>
 
+#include "content_write.h"
 #include "error_numbers.h"
+#include "failed_call.h"
+#include "in_place_write.h"
 #include "io_failure.h"
 #include "open_file.h"
-#include "retry_while_held.h"
 #include "settings_content.h"
 #include "settings_file.h"
+#include "temporary_file.h"
 
 namespace installer {
 namespace {
 
-// With its directory part: a replace may take the directory for a file of its own
-// from the name.
-constexpr const wchar_t* kFileName = L".\\TALVN.CFG";
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // What the new file takes over from the old one's attributes. Read-only is never
 // among them: such a file is refused.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-FileHandle OpenForWriting(const wchar_t* name, DWORD access, DWORD disposition, DWORD flags) {
-    return FileHandle(CreateFileW(name, access, kShareAll, nullptr, disposition, flags, nullptr));
-}
-
-IoOutcome Failed(DWORD error, IoStep step, std::uint16_t part = 0) {
-    return FailedWith(static_cast<int>(error), step, part);
-}
 
 // An open refused as "access denied", named by what stands there: a directory or a
 // read-only file (both still code 005), else the refusal as it came.
@@ -83,15 +72,15 @@ struct OldFile {
 // Returns 0 with `old` filled in, or the error that refuses the file.
 DWORD OpenOldFile(OldFile& old) {
     constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT;
-    old.file = OpenForWriting(kFileName, GENERIC_WRITE | DELETE, OPEN_EXISTING, kFlags);
+    old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE | DELETE, OPEN_EXISTING, kFlags);
     old.replaceable = true;
     if (!old.file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return 0;
         if (error != ERROR_ACCESS_DENIED) return error;
-        if (const DWORD denied = DeniedFor(kFileName); denied != ERROR_ACCESS_DENIED) return denied;
+        if (const DWORD denied = DeniedFor(kSettingsFilePath); denied != ERROR_ACCESS_DENIED) return denied;
         // It may still take writes where it may not be replaced.
-        old.file = OpenForWriting(kFileName, GENERIC_WRITE, OPEN_EXISTING, kFlags);
+        old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE, OPEN_EXISTING, kFlags);
         if (!old.file) return GetLastError();
         old.replaceable = false;
     }
@@ -105,163 +94,6 @@ DWORD OpenOldFile(OldFile& old) {
     }
     old.attributes = info.FileAttributes;
     return 0;
-}
-
-// Writes `content` from byte `from` to its end, each byte at its own offset in the
-// file (or, for a device, where the device takes it); a write that takes nothing
-// counts as a full disk. On failure, the outcome names the line the write stopped in.
-enum class Where { AtOffsets, AsTheDeviceTakesIt };
-
-IoOutcome WriteContent(HANDLE file, std::string_view content, std::size_t from = 0,
-                       Where where = Where::AtOffsets) {
-    for (std::size_t at = from; at < content.size();) {
-        OVERLAPPED offset{};
-        offset.Offset = static_cast<DWORD>(at);
-        DWORD written = 0;
-        DWORD error = 0;
-        if (!WriteFile(file, content.data() + at, static_cast<DWORD>(content.size() - at), &written,
-                       where == Where::AtOffsets ? &offset : nullptr)) {
-            error = GetLastError();
-        } else if (written == 0) {
-            error = ERROR_DISK_FULL;
-        }
-        if (error != 0) return Failed(error, IoStep::Write, LineAtOffset(content, at));
-        at += written;
-    }
-    return {};
-}
-
-IoOutcome FlushAndClose(FileHandle file) {
-    if (!FlushFileBuffers(file.Get())) return Failed(GetLastError(), IoStep::Flush);
-    if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
-    return {};
-}
-
-// A name for the new content that no other run picks; CREATE_NEW keeps a clash harmless.
-std::wstring TemporaryName(int attempt) {
-    static constexpr wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned long long mix = GetTickCount64() ^
-                             (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                             static_cast<unsigned long long>(attempt);
-    std::wstring name = L".\\.TALVN.CFG.";
-    for (int i = 0; i < 6; ++i) {
-        mix = mix * 6364136223846793005ULL + 1442695040888963407ULL;
-        name += kLetters[(mix >> 56) % (sizeof kLetters / sizeof kLetters[0] - 1)];
-    }
-    return name;
-}
-
-// The new file beside the old one, until it is put in place; removed on every other
-// way out of its scope but one: where the old file has already left its name and
-// the new one cannot take it, the new one stays as the only copy of the settings.
-class TemporaryFile {
-public:
-    TemporaryFile() = default;
-    ~TemporaryFile() {
-        if (!name_.empty()) DeleteFileW(name_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    // Returns the open file, or an empty handle with the error in `error`.
-    FileHandle Create(DWORD attributes, DWORD& error) {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::wstring name = TemporaryName(attempt);
-            FileHandle file = OpenForWriting(name.c_str(), GENERIC_WRITE, CREATE_NEW, attributes);
-            if (file) {
-                name_ = std::move(name);
-                return file;
-            }
-            error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return FileHandle();
-        }
-        return FileHandle();
-    }
-
-    // Gives the file the name where no file of its own stands (a link there is
-    // replaced as a name). Returns 0 or the error; on success nothing is left to remove.
-    DWORD MoveTo(const wchar_t* target, DWORD flags) {
-        if (!MoveFileExW(name_.c_str(), target, flags | MOVEFILE_WRITE_THROUGH)) return GetLastError();
-        name_.clear();
-        return 0;
-    }
-
-    // Puts the file in the place of the file `target`, which it then is to the file
-    // system: its attributes, ACL, streams and creation time. Returns 0 or the error.
-    DWORD Replace(const wchar_t* target) {
-        if (ReplaceFileW(target, name_.c_str(), nullptr, 0, nullptr, nullptr)) {
-            name_.clear();
-            return 0;
-        }
-        const DWORD error = GetLastError();
-        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return error;
-        // The old file has left the name and the new one has not taken it.
-        if (const DWORD moved = MoveTo(target, 0)) {
-            name_.clear();
-            return moved;
-        }
-        return 0;
-    }
-
-private:
-    std::wstring name_;
-};
-
-// Waits for the lock on the whole file that every installer takes to write in
-// place, tried again while another run holds it (retry_while_held.h). A Ctrl-Break
-// or a termination meanwhile ends the program there, the old file as it was. A file
-// system without byte-range locks is written without.
-DWORD LockWholeFile(HANDLE file) {
-    const DWORD error = RetryWhileHeld(
-        [&]() -> DWORD {
-            OVERLAPPED whole{};
-            const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
-            return LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
-        },
-        ERROR_LOCK_VIOLATION);
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
-    return error;
-}
-
-// Writes the content over the start of a locked file and cuts it to length, once
-// the file has the room: a file that must grow gets its last byte first, so that
-// where it cannot grow nothing of it has changed.
-IoOutcome WriteOverLockedFile(HANDLE file, std::string_view content) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return Failed(GetLastError(), IoStep::Open);
-    if (static_cast<std::uint64_t>(size.QuadPart) < content.size()) {
-        if (IoOutcome room = WriteContent(file, content, content.size() - 1); room.code != 0) return room;
-    }
-    if (IoOutcome written = WriteContent(file, content); written.code != 0) return written;
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(content.size());
-    if (!SetFilePointerEx(file, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-        return Failed(GetLastError(), IoStep::Write, LineAtOffset(content, content.size()));
-    }
-    if (!FlushFileBuffers(file)) return Failed(GetLastError(), IoStep::Flush);
-    return {};
-}
-
-// The settings file written where it stands (or created where none stands).
-IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
-    if (!file) {
-        file = OpenForWriting(kFileName, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-        if (!file) return Failed(GetLastError(), IoStep::Open);
-    }
-    // A device answering to the name has no start to write over, no length to cut
-    // and no lock to take.
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
-        IoOutcome written = WriteContent(file.Get(), content, 0, Where::AsTheDeviceTakesIt);
-        if (written.code != 0) return written;
-        return FlushAndClose(std::move(file));
-    }
-    if (DWORD error = LockWholeFile(file.Get())) return Failed(error, IoStep::Open);
-    IoOutcome written = WriteOverLockedFile(file.Get(), content);
-    OVERLAPPED whole{};
-    UnlockFileEx(file.Get(), 0, MAXDWORD, MAXDWORD, &whole);
-    if (written.code != 0) return written;
-    if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
-    return {};
 }
 
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
@@ -282,12 +114,12 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
     if (IoOutcome closed = FlushAndClose(std::move(file)); closed.code != 0) return closed;
     if (!old.file) {
-        if (DWORD moved = temporary.MoveTo(kFileName, MOVEFILE_REPLACE_EXISTING)) return Failed(moved, IoStep::Rename);
+        if (DWORD moved = temporary.MoveTo(kSettingsFilePath, MOVEFILE_REPLACE_EXISTING)) return Failed(moved, IoStep::Rename);
         return {};
     }
     // Our own handle on the old file would stand in the replace's way.
     old.file = FileHandle();
-    if (DWORD replaced = temporary.Replace(kFileName)) return Failed(replaced, IoStep::Rename);
+    if (DWORD replaced = temporary.Replace(kSettingsFilePath)) return Failed(replaced, IoStep::Rename);
     return {};
 }
 

@@ -91,6 +91,9 @@ TEST(TypedBreak, CtrlCAfterTheSixthAnswerEndsTheRunAtTheCompletionLine) {
         {"typed with the sixth answer", "Example\r\x03", "", 255, "^C", ""},
         {"typed while the tone sounds", "Example\r", "\x03", 255, "^C", ""},
         {"other keys typed while the tone sounds", "Example\r", "xyz", 0, "Installation Complete...", "xyz"},
+        // Byte for byte what came after the last Ctrl-C, that key itself not among them.
+        {"keys around Ctrl-Cs typed while the tone sounds", "Example\r", "ab\x03" "c\x03" "d\xc3\xa9" "f", 255, "^C",
+         "d\xc3\xa9" "f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

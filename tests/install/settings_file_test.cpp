@@ -291,12 +291,65 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         fs::create_directory(name);
         owned(name, owner);
     };
+    // Where the kernel lets a user link a file they cannot write
+    // (fs.protected_hardlinks=0), the user can put a second name of root's file, or
+    // of root's link, in their own directory. Root can always link, so root makes
+    // those names here, for the user, whatever the setting is.
+    const auto hardLink = [&](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), 0), 0) << name;
+    };
     const std::string here = fs::current_path().string();
     const struct {
         std::string what;
         std::function<void()> make;
         std::string written;  // the file that gets the new content; "" where the run is refused
+        std::string alsoNamed{};  // another name of the written file
+        std::string refusedAt = "0008";  // the step of a refusal
+        std::string cause = "TALVN.CFG: unsafe path transitions from a link of user 65534";
     } cases[] = {
+        {"the user's link to root's link back to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "alias", 0);
+             link("alias", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"the user's link to another user's link back to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "hop", kOtherUser);
+             link("hop", "TALVN.CFG", kUser);
+         },
+         ""},
+        {"a second name of a file of root's that only root may write",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             fs::permissions("roots/secret", fs::perms(0600));
+             hardLink("roots/secret", "TALVN.CFG");
+         },
+         "", "", "0001", "TALVN.CFG: hard-linked into a directory of user 65534, who could not write it"},
+        {"a second name of root's link to root's file",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             link(here + "/roots/secret", "roots/alias", 0);
+             hardLink("roots/alias", "TALVN.CFG");
+         },
+         ""},
+        {"a second name of the user's own file",
+         [&] {
+             file("mine.cfg", kUser);
+             hardLink("mine.cfg", "TALVN.CFG");
+         },
+         "mine.cfg", "TALVN.CFG"},
+        {"root's link, its only name, to root's file in root's directory",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             link(here + "/roots/secret", "TALVN.CFG", 0);
+         },
+         "roots/secret"},
         {"the user's link to the user's file",
          [&] {
              file("mine.cfg", kUser);
@@ -375,8 +428,8 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         std::map<std::string, std::string> after = Entries();
         if (c.written.empty()) {
             EXPECT_EQ(status, 5);
-            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0008:0000.");
-            EXPECT_EQ(ScreenRow(2), "TALVN.CFG: unsafe path transitions from a link of user 65534");
+            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at " + c.refusedAt + ":0000.");
+            EXPECT_EQ(ScreenRow(2), c.cause);
         } else {
             EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
             EXPECT_EQ(ReadFile(c.written), kExampleFile);
@@ -386,6 +439,11 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
             EXPECT_EQ(ownerOf(after[c.written]), old != expected.end() ? ownerOf(old->second) : "0");
             if (old != expected.end()) expected.erase(old);
             after.erase(c.written);
+            if (!c.alsoNamed.empty()) {
+                EXPECT_EQ(ReadFile(c.alsoNamed), kExampleFile);
+                expected.erase(c.alsoNamed);
+                after.erase(c.alsoNamed);
+            }
         }
         EXPECT_EQ(after, expected);
     }

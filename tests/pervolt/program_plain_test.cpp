@@ -1,12 +1,17 @@
 // The real program on the real file system with its output on a pipe: the plain
 // text of each outcome's screen, the exit status and the files afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encoded_screens.h"
@@ -131,6 +136,73 @@ TEST(ProgramPlain, AFifoIsLookedAtWithoutBeingOpened) {
 
         EXPECT_EQ(run.output, PlainText(*o));
         EXPECT_FALSE(witness.WriterCame()) << "the FIFO was opened";
+    }
+}
+
+// A writer already blocked in its open of a FIFO wakes at the first open for
+// reading, whatever its flags: the converter's looks, at its argument and at the
+// news name, must not be one. The writer is still waiting once the run has ended.
+TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
+    for (const bool asNewsName : {false, true}) {
+        SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
+        test_support::TemporaryDirectory board;
+        const std::filesystem::path fifo = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        if (asNewsName) test_support::WriteFile(board.Path() / "NEWS.ANS", "news\r\n");
+        std::atomic<bool> woken = false;
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            woken = true;
+            if (fd >= 0) ::close(fd);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its open
+
+        const PipedRun run = RunPlain({PERVOLT_PROGRAM, "NEWS.ANS"}, board.Path().string());
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(woken) << "the FIFO was opened\n" << run.output;
+        // Let the writer go: a reader of our own.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (reader >= 0) ::close(reader);
+        EXPECT_NE(run.output.find(asNewsName ? "Renaming NEWS.ANS" : "Ansi File Not Found"), std::string::npos)
+            << run.output;
+    }
+}
+
+// A device is looked at without being opened, not even for reading (a tape would
+// rewind, a watchdog start), as the argument and as the news name: every open the
+// converter makes of it, seen from outside by strace, opens nothing (O_PATH), and no
+// descriptor of it is opened again for real through /proc.
+TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    for (const bool asNewsName : {false, true}) {
+        SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
+        test_support::TemporaryDirectory board;
+        const std::filesystem::path device = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
+        std::filesystem::create_symlink("/dev/zero", device);
+        if (asNewsName) test_support::WriteFile(board.Path() / "real.ans", "news\r\n");
+        const std::string log = (board.Path() / "trace").string();
+        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", log,
+                                            "-e", "trace=open,openat,openat2", PERVOLT_PROGRAM,
+                                            asNewsName ? "real.ans" : "NEWS.ANS"};
+
+        const PipedRun run = RunPlain(command, board.Path().string());
+
+        // The news name taken, by a link, the rename fails.
+        ASSERT_EQ(run.status, asNewsName ? 1 : 0) << run.output;
+        std::ifstream trace(log);
+        int looks = 0, reopened = 0;
+        for (std::string line; std::getline(trace, line);) {
+            if (line.find("\"zero\"") != std::string::npos) {
+                ++looks;
+                EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;
+            }
+            if (line.find("/proc/self/fd/") != std::string::npos) ++reopened;
+        }
+        EXPECT_GT(looks, 0) << "the device was never looked at\n" << run.output;
+        // Only the regular file is opened for real.
+        EXPECT_EQ(reopened, asNewsName ? 1 : 0) << run.output;
     }
 }
 

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 
-namespace installer {
+namespace files {
 
 // Runs `attempt` (which returns 0 or an error number) until it returns anything but
 // `heldUp`, the number that says another program holds up the call; returns that.
@@ -25,4 +25,4 @@ std::invoke_result_t<Attempt&> RetryWhileHeld(Attempt attempt, std::invoke_resul
     }
 }
 
-}  // namespace installer
+}  // namespace files
