@@ -134,6 +134,10 @@ void EndProgram(int status) {
     keyboard::GiveBackUnread();
     output->Close(status);  // the recorder's ends the headless run here, for its test
     restore_stack::RunAll();
+    // One that came after the last wait (the converter's rename has none after it)
+    // ends the program as it would have there, by its own signal, now that the
+    // terminal is given back.
+    if (signals::TerminationRequested()) signals::EndByTermination();
     std::exit(status);
 }
 

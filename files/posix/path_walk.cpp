@@ -95,6 +95,13 @@ int LinkTarget(int link, std::string& target) {
     return 0;
 }
 
+// Whether the walk follows root's rules. Asked once: neither program changes who
+// it runs as.
+bool RunAsRoot() {
+    static const bool root = ::geteuid() == 0;
+    return root;
+}
+
 FileDescriptor OpenStep(int directory, const char* name) {
     return FileDescriptor(::openat(directory, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
 }
@@ -103,12 +110,14 @@ FileDescriptor OpenStep(int directory, const char* name) {
 
 Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
     if (path.empty()) return {ENOENT};
-    struct stat start {};
-    if (::stat(".", &start) != 0) return {errno};
-    SafeSteps safe(::geteuid() == 0, start);
-    FileDescriptor directory = OpenStep(AT_FDCWD, path.front() == '/' ? "/" : ".");
+    const bool absolute = path.front() == '/';
+    FileDescriptor directory = OpenStep(AT_FDCWD, absolute ? "/" : ".");
     struct stat directoryStatus {};
-    if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return safe.Failed(errno);
+    if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return {errno};
+    // A relative way starts in the current directory, just looked at.
+    struct stat start = directoryStatus;
+    if (absolute && ::stat(".", &start) != 0) return {errno};
+    SafeSteps safe(RunAsRoot(), start);
     // The steps still to take, the next one last.
     std::vector<std::string> pending = Steps(path);
     std::reverse(pending.begin(), pending.end());
@@ -123,11 +132,11 @@ Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
         const int missing = entry ? 0 : errno;
         struct stat status {};
         if (entry && ::fstat(entry.Get(), &status) != 0) return safe.Failed(errno);
-        if (last && given != nullptr) {
-            // The path's own last step: kept once, before any link it is leads on.
+        if (last && given != nullptr && entry && S_ISLNK(status.st_mode)) {
+            // The path's own last step, a link: kept once, before it leads on.
             *given = {FileDescriptor(::fcntl(directory.Get(), F_DUPFD_CLOEXEC, 0)), next,
-                      entry ? FileDescriptor(::fcntl(entry.Get(), F_DUPFD_CLOEXEC, 0)) : FileDescriptor(), status};
-            if (!given->directory || (entry && !given->file)) return safe.Failed(errno);
+                      FileDescriptor(::fcntl(entry.Get(), F_DUPFD_CLOEXEC, 0)), status};
+            if (!given->directory || !given->file) return safe.Failed(errno);
             given = nullptr;
         }
         if (!entry) {

@@ -57,9 +57,10 @@ struct Walk {
 
 // Follows `path` (from the current directory, or from / where it begins with '/')
 // through its links to what it leads to, into `found`; the file need not exist (a
-// dangling link's target is to be created). Where `given` is passed, the path's own
-// last step goes there as well, before a link it is is followed: the entry itself,
-// and the directory it stands in.
+// dangling link's target is to be created). Where `given` is passed and the path's
+// own last step is a link, that step goes there as well, before the link is
+// followed: the link itself, and the directory it stands in. Where the last step is
+// no link, `given` stays empty: `found` is that step.
 Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given = nullptr);
 
 // A refusal of the safe steps in plain words, lower case: "unsafe path transitions

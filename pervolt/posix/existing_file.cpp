@@ -19,16 +19,20 @@ ExistingFile::ExistingFile(const std::string& path) : path_(path) {
     const files::Walk walk = files::FindFile(path, found, &given);
     if (walk.unsafe != files::Unsafe::No) unsafe_ = files::UnsafeCause(walk);
     if (walk.error != 0 || !found.file) return;
-    directory_ = std::move(given.directory);
-    name_ = std::move(given.name);
-    device_ = given.status.st_dev;
-    inode_ = given.status.st_ino;
     // Only a regular file is opened for real; root passes the permission bits on
     // open, so they are looked at first.
-    if (!S_ISREG(found.status.st_mode) || !files::HasAWriteBit(found.status)) return;
-    // Refused without blocking: a lease, which only a regular file carries.
-    const auto open = [&] { return files::OpenFound(found, O_RDWR | O_NOCTTY | O_NONBLOCK, file_); };
-    if (open() == EWOULDBLOCK) files::RetryWhileHeld(open, EWOULDBLOCK);
+    if (S_ISREG(found.status.st_mode) && files::HasAWriteBit(found.status)) {
+        // Refused without blocking: a lease, which only a regular file carries.
+        const auto open = [&] { return files::OpenFound(found, O_RDWR | O_NOCTTY | O_NONBLOCK, file_); };
+        if (open() == EWOULDBLOCK) files::RetryWhileHeld(open, EWOULDBLOCK);
+    }
+    // The path's own last step, which the rename moves: the link itself where it
+    // is one, else the file found.
+    files::FoundFile& named = given.directory ? given : found;
+    directory_ = std::move(named.directory);
+    name_ = std::move(named.name);
+    device_ = named.status.st_dev;
+    inode_ = named.status.st_ino;
 }
 
 bool ExistingFile::IsRegularFile() const {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "posix/signal_points.h"
 #include "signals.h"
 
 namespace console {
@@ -21,11 +22,35 @@ bool RaisedByAFault(int sig) {
     return false;
 }
 
-// Run in a child of its own, since it installs the console's handlers: every
-// signal the console has a handler for is held while a SignalsHeld lives, except
-// those a fault raises, and the mask is as it was afterwards.
+// Whether `sig` is one of the real-time signals, whose handlers the first wait
+// installs.
+bool RealTime([[maybe_unused]] int sig) {
+#ifdef SIGRTMIN
+    return sig >= SIGRTMIN && sig <= SIGRTMAX;
+#else
+    return false;
+#endif
+}
+
+// Run in a child of its own, since it installs the console's handlers. From the
+// start, every real-time signal is held back, without a handler yet. Once the
+// first wait has installed theirs, every signal the console has a handler for is
+// held while a SignalsHeld lives, except those a fault raises, and the mask is as
+// it was afterwards.
 void CheckHeldSet() {
     signals::Install();
+    int wrong = 0;
+    sigset_t start;
+    sigprocmask(SIG_BLOCK, nullptr, &start);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action {};
+        if (!RealTime(sig) || sigaction(sig, nullptr, &action) != 0) continue;
+        if (sigismember(&start, sig) != 1 || action.sa_handler != SIG_DFL) {
+            std::fprintf(stderr, "signal %d: not held back at the start\n", sig);
+            ++wrong;
+        }
+    }
+    signals::AnswerHeldBack();
     sigset_t before, during, after;
     sigprocmask(SIG_BLOCK, nullptr, &before);
     {
@@ -33,10 +58,13 @@ void CheckHeldSet() {
         sigprocmask(SIG_BLOCK, nullptr, &during);
     }
     sigprocmask(SIG_BLOCK, nullptr, &after);
-    int wrong = 0;
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction action {};
         if (sigaction(sig, nullptr, &action) != 0) continue;
+        if (RealTime(sig) && action.sa_handler == SIG_DFL) {
+            std::fprintf(stderr, "signal %d: no handler after the first wait\n", sig);
+            ++wrong;
+        }
         const bool handled = action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
         const bool shouldHold = handled && !RaisedByAFault(sig);
         if ((sigismember(&during, sig) == 1) != shouldHold || sigismember(&after, sig) != sigismember(&before, sig)) {

@@ -76,7 +76,7 @@ struct WayOut {
     int status = 0;       // the program's exit status, or 128 + signal number
     bool refusedByDirectory = false;  // a directory named "TALVN.CFG" stands in the way
     const char* redirection = "";
-    const char* before = "";  // shell commands run before the program
+    std::string before = {};  // shell commands run before the program, or its environment
     const char* report = "";  // the start of the run-time error report the screen shows
 };
 
@@ -103,6 +103,20 @@ std::vector<WayOut> FatalSignalsAtAPrompt() {
     return ways;
 }
 
+// The converter's rename comes before any wait: a signal that ends a process, sent
+// while the rename is made, ends it by that signal once the rename is done and the
+// terminal given back (a real-time one, whose handler only a wait installs, too).
+std::vector<WayOut> SignalsBeforeAnyWait() {
+    std::vector<WayOut> ways;
+    for (int sig : {SIGTERM, SIGRTMIN, SIGRTMAX}) {
+        ways.push_back({"signal " + std::to_string(sig) + " during the converter's rename", Program::Converter,
+                        Act::None, 0, 128 + sig, false, "",
+                        std::string("LD_PRELOAD=") + SIGNAL_AT_RENAME_PRELOAD +
+                            " ORVANE_SIGNAL_AT_RENAME=" + std::to_string(sig)});
+    }
+    return ways;
+}
+
 std::vector<WayOut> WaysOut() {
     std::vector<WayOut> ways = {
         {"installer answered fully", Program::Installer, Act::Answer, 0, 0},
@@ -118,6 +132,7 @@ std::vector<WayOut> WaysOut() {
         {"standard output closed", Program::Installer, Act::AnswerBlind, 0, 0, false, ">&-"},
     };
     for (WayOut& way : FatalSignalsAtAPrompt()) ways.push_back(way);
+    for (WayOut& way : SignalsBeforeAnyWait()) ways.push_back(way);
     return ways;
 }
 

@@ -11,6 +11,14 @@ namespace console::signals {
 // the flags, and let in only once its wait has begun.
 const sigset_t& Answered();
 
+// Installs the handlers of the signals held back since the start (the real-time
+// ones) and lets them in: called by every wait before it looks at the flags, so
+// that no wait sleeps through one. Until then one is kept by the kernel, and lets
+// the program end by it only at its end, once the terminal is given back.
+void AnswerHeldBack();
+bool HoldingBack();                        // AnswerHeldBack has not run yet
+void ForEachHeldBack(void (*visit)(int));  // each signal held back at the start
+
 // Whether a flag is set that the wait point's caller acts on (Ctrl-Break only when
 // `breakToo`). Called with Answered() held.
 bool Pending(bool breakToo);

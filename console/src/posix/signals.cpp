@@ -106,6 +106,22 @@ void Handle(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+// The real-time signals, each of which ends a process by default.
+template <typename Visit>
+void ForEachRealTime(Visit&& visit) {
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig);
+#endif
+}
+
+bool IsRealTime([[maybe_unused]] int sig) {
+#ifdef SIGRTMIN
+    return sig >= SIGRTMIN && sig <= SIGRTMAX;
+#else
+    return false;
+#endif
+}
+
 // Whether `flag` was set since the last call, clearing it.
 bool Take(volatile std::sig_atomic_t& flag) {
     if (!flag) return false;
@@ -119,22 +135,60 @@ template <typename Visit>
 void ForEachAnswered(Visit&& visit) {
     visit(SIGINT, OnBreak);
     for (int sig : kTerminations) visit(sig, OnTermination);
-#ifdef SIGRTMIN
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) visit(sig, OnTermination);
-#endif
+    ForEachRealTime([&visit](int sig) { visit(sig, OnTermination); });
     visit(SIGWINCH, OnResize);
     visit(SIGTSTP, OnStop);
     visit(SIGCONT, OnContinue);
+}
+
+// The real-time signals held back since the start, their handlers not yet installed.
+// There are some thirty of them, a call each to install, and only a kill sends one:
+// a run that never waits (the converter's rename) ends before it would need them.
+// Held, one that comes is kept by the kernel, delivered to its handler once the
+// first wait installs them, or, where none came, at the end, after the terminal
+// is given back, by its own default action.
+sigset_t heldBack;
+volatile std::sig_atomic_t holdingBack = 0;
+
+}  // namespace
+
+void ForEachHeldBack(void (*visit)(int)) {
+    ForEachRealTime([visit](int sig) {
+        if (sigismember(&heldBack, sig)) visit(sig);
+    });
+}
+
+namespace {
+
+// The last undo step: async-signal-safe, as every undo step is.
+void LetInHeldBack() {
+    if (holdingBack) sigprocmask(SIG_UNBLOCK, &heldBack, nullptr);
 }
 
 }  // namespace
 
 void Install() {
     sigemptyset(&answered);
+    sigemptyset(&heldBack);
     ForEachAnswered([](int sig, void (*handler)(int)) {
-        Handle(sig, handler);
         sigaddset(&answered, sig);
+        if (IsRealTime(sig)) {
+            sigaddset(&heldBack, sig);
+        } else {
+            Handle(sig, handler);
+        }
     });
+    // Only those the program was started with let in: one that its starter held
+    // stays held, as the starter asked.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &heldBack, &before);
+    ForEachRealTime([&before](int sig) {
+        if (sigismember(&before, sig)) sigdelset(&heldBack, sig);
+    });
+    holdingBack = 1;
+    // Pushed first, so it runs last: a held-back signal ends the program only after
+    // everything else is given back.
+    restore_stack::Push(LetInHeldBack);
     for (int sig : kCrashes) Handle(sig, OnCrash);
     // A terminal that went away must end the program through EIO, not kill it
     // before the terminal modes come back.
@@ -143,6 +197,16 @@ void Install() {
     // program reports, instead of dying half-written.
     Handle(SIGXFSZ, SIG_IGN);
 }
+
+void AnswerHeldBack() {
+    if (!holdingBack) return;
+    ForEachHeldBack([](int sig) { Handle(sig, OnTermination); });
+    // One that came meanwhile reaches its handler now, and the wait sees its flag.
+    holdingBack = 0;
+    sigprocmask(SIG_UNBLOCK, &heldBack, nullptr);
+}
+
+bool HoldingBack() { return holdingBack != 0; }
 
 bool BreakPending() { return breakPending != 0; }
 
@@ -196,7 +260,12 @@ SignalsHeld::SignalsHeld() {
 }
 
 SignalsHeld::~SignalsHeld() {
-    if (--heldCount == 0) sigprocmask(SIG_SETMASK, &maskBeforeHeld, nullptr);
+    if (--heldCount != 0) return;
+    // A wait meanwhile may have let the held-back signals in: they stay let in.
+    if (!signals::HoldingBack()) {
+        signals::ForEachHeldBack([](int sig) { sigdelset(&maskBeforeHeld, sig); });
+    }
+    sigprocmask(SIG_SETMASK, &maskBeforeHeld, nullptr);
 }
 
 }  // namespace console

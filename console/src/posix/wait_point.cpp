@@ -38,6 +38,7 @@ bool Left(Deadline deadline, timespec& left) {
 // `until` (nullopt: no limit), or both; a Ctrl-Break and typed keys end it as
 // `hears` says.
 Woke WaitUntil(int fd, short events, Hears hears, std::optional<Deadline> until) {
+    signals::AnswerHeldBack();
     for (;;) {
         // Pending signals first, in this order; job control may stop the program here.
         if (signals::TerminationRequested()) return Woke::Termination;
