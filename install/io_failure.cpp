@@ -13,6 +13,7 @@ namespace {
 std::string_view CauseOfCode(int code) {
     switch (code) {
         case kAccessDenied: return "permission denied";
+        case kLocked: return kLockedCause;
         case kReadFailure: return "the answers ended before the sixth";
         case kDiskFull: return "disk full";
         case kWriteProtected: return "read-only file system";

@@ -41,7 +41,7 @@ std::string CauseFor(int error) {
         case ERROR_FILE_READ_ONLY: return "read-only file";
         case kErrorIsDirectory: return "is a directory";
         case ERROR_SHARING_VIOLATION: return "in use by another program";
-        case ERROR_LOCK_VIOLATION: return "locked by another program";
+        case ERROR_LOCK_VIOLATION: return std::string(kLockedCause);
         case ERROR_WRITE_PROTECT: return "write-protected";
         case ERROR_NOT_READY: return "device not ready";
         case ERROR_HANDLE_DISK_FULL:

@@ -208,17 +208,18 @@ private:
 };
 
 // Waits for the lock on the whole file that every installer takes to write in
-// place, tried again while another run holds it (retry_while_held.h). A Ctrl-Break
-// or a termination meanwhile ends the program there, the old file as it was. A file
+// place, tried again while another run holds it (retry_while_held.h), for at most
+// kLockPatience: then the lock violation is the outcome. A Ctrl-Break or a
+// termination meanwhile ends the program there, the old file as it was. A file
 // system without byte-range locks is written without.
 DWORD LockWholeFile(HANDLE file) {
-    const DWORD error = RetryWhileHeld(
+    const DWORD error = RetryWhileHeldFor(
         [&]() -> DWORD {
             OVERLAPPED whole{};
             const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
             return LockFileEx(file, flags, 0, MAXDWORD, MAXDWORD, &whole) ? 0 : GetLastError();
         },
-        ERROR_LOCK_VIOLATION);
+        ERROR_LOCK_VIOLATION, kLockPatience);
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return 0;
     return error;
 }

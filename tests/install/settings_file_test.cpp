@@ -555,20 +555,27 @@ TEST_F(SettingsFileProgram, ASignalEndsTheWaitForALeaseToBreak) {
 // once take turns, each writing the whole file, so the file never holds what
 // neither wrote. Here the test is the other writer: it holds the lock as an
 // installer does and writes its content in two halves, the program started in
-// between; a signal that ends the program ends its wait as well.
+// between; a signal that ends the program ends its wait as well, and a writer that
+// never lets go ends it after a few seconds with code 33, the file left as it has it.
 TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
     const fs::path file = Work() / "TALVN.CFG";
     std::string theirs;
     for (int line = 1; line <= 6; ++line) theirs += "the other writer's line " + std::to_string(line) + "\r\n";
     const std::size_t half = theirs.size() / 2;
+    constexpr int kHoldOn = -1;
     const struct {
         std::string what;
-        int signal;  // sent once the program waits; 0: the other writer lets go instead
+        int signal;  // sent once the program waits; 0: the other writer lets go instead;
+                     // kHoldOn: neither, the other writer holds on until the program ends
         int status;
         std::string after;
+        std::string output;  // what the program prints, where it says more than the screen
     } cases[] = {
-        {"the other writer lets go", 0, 0, kExampleFile},
-        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs},
+        {"the other writer lets go", 0, 0, kExampleFile, ""},
+        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs, ""},
+        {"the other writer holds on", kHoldOn, 33, theirs,
+         "Runtime error 033 at 0001:0000.\r\nTALVN.CFG: locked by another program; try again once it lets go of the "
+         "file\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -606,7 +613,7 @@ TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
         ASSERT_EQ(::pwrite(held, theirs.data() + half, theirs.size() - half, static_cast<off_t>(half)),
                   static_cast<ssize_t>(theirs.size() - half));
         ASSERT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
-        if (c.signal != 0 && waited) {
+        if (c.signal > 0 && waited) {
             if (std::optional<pid_t> pid = test_support::ChildOf(::getpid())) ::kill(*pid, c.signal);
         }
         if (c.signal == 0) ::close(held);
@@ -616,6 +623,9 @@ TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
 
         EXPECT_TRUE(waited) << "the program never waited for the other writer\n" << run.output;
         EXPECT_EQ(run.status, c.status) << run.output;
+        if (!c.output.empty()) {
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        }
         EXPECT_EQ(ReadFile(file), c.after);
         EXPECT_EQ(ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "other-name.cfg"}));
     }

@@ -207,6 +207,16 @@ const SettingsFileCase kSettingsFileCases[] = {
      .ctrlCAfterAnswers = true,
      .status = 255,
      .keepsOldFile = true},
+    // A holder that never lets go of its lock: the wait ends after a few seconds.
+    {.name = "InPlaceLockHeldOn",
+     .setup = BoardTakesNoNewFile,
+     .asOrdinaryUser = true,
+     .heldSharing = "rwd",
+     .heldLocked = true,
+     .status = 33,
+     .report = "Runtime error 033 at 0001:0000.",
+     .cause = "TALVN.CFG: locked by another program; try again once it lets go of the file",
+     .keepsOldFile = true},
     // A file that cannot grow to the new length: under Wine a file size limit, which
     // it reports as a general failure (Windows error 31).
     {.name = "InPlaceWithoutRoom",
