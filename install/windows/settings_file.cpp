@@ -8,7 +8,7 @@
 //    without sharing write and delete access are refused with the open's error and
 //    stay as they were. A symbolic link (any reparse point that stands for another
 //    name) is not followed: the new file takes the link's place, and whatever it
-//    leads to is never opened.
+//    leads to is never opened. Every open of the name opens a link itself.
 // 2. The new content goes to a fresh file beside it, made with the old file's
 //    hidden, system and not-indexed attributes and flushed to the disk. ReplaceFileW
 //    then puts it in the old file's place, keeping the old file's attributes, ACL,
@@ -19,7 +19,8 @@
 //    through) gives the new file the name. Other names of the old file (hard links)
 //    keep the old content.
 // 3. Where the directory takes no new file, or the old file takes writes but may
-//    not be replaced, it is written in place. Every installer writes in place under
+//    not be replaced, it is written in place (a link then is refused: only a new
+//    file could take its place; a device or pipe gets the content as a stream). Every installer writes in place under
 //    a lock on the whole file, so two runs write one after the other. First the room
 //    is made: a file that must grow gets its last byte first, so that a file that
 //    cannot grow to the new length is refused before any of its bytes changes. Then
@@ -32,6 +33,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "error_numbers.h"
@@ -49,6 +51,14 @@ namespace {
 constexpr const wchar_t* kFileName = L".\\TALVN.CFG";
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Every open of the name opens what stands there, a link itself rather than what it
+// leads to.
+constexpr DWORD kOldFileFlags = FILE_FLAG_OPEN_REPARSE_POINT;
+constexpr DWORD kNewInPlaceFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+
+constexpr std::string_view kLinkCause =
+    "a link, which is never followed, where the directory takes no new file to stand in its place";
 
 // What the new file takes over from the old one's attributes. Read-only is never
 // among them: such a file is refused.
@@ -72,9 +82,15 @@ DWORD DeniedFor(const wchar_t* name) {
     return ERROR_ACCESS_DENIED;
 }
 
+// A reparse point that stands for another name: a symbolic link, a junction.
+bool IsLink(const FILE_ATTRIBUTE_TAG_INFO& info) {
+    return (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag);
+}
+
 // What stands under the name, opened for writing.
 struct OldFile {
     FileHandle file;         // empty where the name holds no file of its own: none, or a link
+    bool link = false;       // a link stands under the name
     bool replaceable = false;  // opened with the right to be replaced
     bool disk = false;       // a file of data, not a device answering to the name
     DWORD attributes = 0;
@@ -82,8 +98,7 @@ struct OldFile {
 
 // Returns 0 with `old` filled in, or the error that refuses the file.
 DWORD OpenOldFile(OldFile& old) {
-    constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT;
-    old.file = OpenForWriting(kFileName, GENERIC_WRITE | DELETE, OPEN_EXISTING, kFlags);
+    old.file = OpenForWriting(kFileName, GENERIC_WRITE | DELETE, OPEN_EXISTING, kOldFileFlags);
     old.replaceable = true;
     if (!old.file) {
         const DWORD error = GetLastError();
@@ -91,7 +106,7 @@ DWORD OpenOldFile(OldFile& old) {
         if (error != ERROR_ACCESS_DENIED) return error;
         if (const DWORD denied = DeniedFor(kFileName); denied != ERROR_ACCESS_DENIED) return denied;
         // It may still take writes where it may not be replaced.
-        old.file = OpenForWriting(kFileName, GENERIC_WRITE, OPEN_EXISTING, kFlags);
+        old.file = OpenForWriting(kFileName, GENERIC_WRITE, OPEN_EXISTING, kOldFileFlags);
         if (!old.file) return GetLastError();
         old.replaceable = false;
     }
@@ -99,8 +114,9 @@ DWORD OpenOldFile(OldFile& old) {
     if (!old.disk) return 0;
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!GetFileInformationByHandleEx(old.file.Get(), FileAttributeTagInfo, &info, sizeof info)) return GetLastError();
-    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag)) {
+    if (IsLink(info)) {
         old.file = FileHandle();  // a link: its place is taken, its target left alone
+        old.link = true;
         return 0;
     }
     old.attributes = info.FileAttributes;
@@ -243,18 +259,17 @@ IoOutcome WriteOverLockedFile(HANDLE file, std::string_view content) {
     return {};
 }
 
-// The settings file written where it stands (or created where none stands).
+// The settings file written where it stands.
 IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
-    if (!file) {
-        file = OpenForWriting(kFileName, GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-        if (!file) return Failed(GetLastError(), IoStep::Open);
-    }
-    // A device answering to the name has no start to write over, no length to cut
-    // and no lock to take.
+    // A device or pipe answering to the name has no start to write over, no length
+    // to cut, no lock to take and nothing to flush to a disk: a pipe's flush would
+    // wait, heard by nothing, until its reader has read everything, and others do
+    // not support one.
     if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
         IoOutcome written = WriteContent(file.Get(), content, 0, Where::AsTheDeviceTakesIt);
         if (written.code != 0) return written;
-        return FlushAndClose(std::move(file));
+        if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
+        return {};
     }
     if (DWORD error = LockWholeFile(file.Get())) return Failed(error, IoStep::Open);
     IoOutcome written = WriteOverLockedFile(file.Get(), content);
@@ -263,6 +278,23 @@ IoOutcome WriteInPlace(std::string_view content, FileHandle file) {
     if (written.code != 0) return written;
     if (DWORD error = file.Close()) return Failed(error, IoStep::Close);
     return {};
+}
+
+// In place where the name held no file of its own: a new file made under the name,
+// never through a link. A link there is refused: only a new file the directory
+// takes could stand in its place, and writing in place would write what it leads
+// to. One that takes the name meanwhile is not followed either, and the file opened
+// is looked at before a byte is written.
+IoOutcome CreateInPlace(std::string_view content, bool link) {
+    if (link) return RefusedWith(kAccessDenied, IoStep::Open, std::string(kLinkCause));
+    FileHandle file = OpenForWriting(kFileName, GENERIC_WRITE, CREATE_NEW, kNewInPlaceFlags);
+    if (!file) return Failed(GetLastError(), IoStep::Open);
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (!GetFileInformationByHandleEx(file.Get(), FileAttributeTagInfo, &info, sizeof info)) {
+        return Failed(GetLastError(), IoStep::Open);
+    }
+    if (IsLink(info)) return RefusedWith(kAccessDenied, IoStep::Open, std::string(kLinkCause));
+    return WriteInPlace(content, std::move(file));
 }
 
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
@@ -277,7 +309,9 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     FileHandle file = temporary.Create(kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, error);
     if (!file) {
         // The directory takes no new file; the file itself may still take writes.
-        if (error == ERROR_ACCESS_DENIED) return WriteInPlace(content, std::move(old.file));
+        if (error == ERROR_ACCESS_DENIED) {
+            return old.file ? WriteInPlace(content, std::move(old.file)) : CreateInPlace(content, old.link);
+        }
         return Failed(error, IoStep::CreateTemporary);
     }
     if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;

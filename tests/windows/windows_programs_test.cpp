@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -282,6 +283,71 @@ TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsSettingsFile, ::testing::ValuesIn(kSettingsFileCases),
                          [](const auto& info) { return info.param.name; });
+
+// The example answers piped in, as shell text before the program's start.
+const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
+
+// Wine cannot make a link that a Windows program sees as one (it follows a Unix
+// link as the file it leads to), so what the installer does with a link is seen in
+// how it opens the name: Wine's trace of every CreateFileW of TALVN.CFG must show
+// FILE_FLAG_OPEN_REPARSE_POINT (0x00200000), which opens a link itself instead of
+// what it leads to, on every way the file is written: replaced, written in place,
+// and made in place where no file stood.
+TEST_F(WindowsInstaller, EveryOpenOfTheSettingsFileOpensALinkItself) {
+    if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
+    const struct {
+        std::string what;
+        bool oldFile;
+        bool boardTakesNewFiles;
+        int status;
+    } cases[] = {
+        {"replaced", true, true, 0},
+        {"written in place", true, false, 0},
+        {"made in place, refused by the directory", false, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = wine_test::FreshDirectory(), trace = wine_test::FreshDirectory() + "/trace";
+        if (c.oldFile) WriteFile(dir + "/TALVN.CFG", kOldFile);
+        if (!c.boardTakesNewFiles) BoardTakesNoNewFile(dir);
+        ProgramRun run(dir, Quoted(kInstaller), kPipedAnswers + "WINEDEBUG=+file 2>'" + trace + "'");
+        ASSERT_EQ(run.WaitExit(), c.status) << run.Terminal().ScreenText();
+
+        std::istringstream lines(ReadFile(trace));
+        int opens = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("CreateFileW L\".\\\\TALVN.CFG\"") == std::string::npos) continue;
+            ++opens;
+            const std::size_t at = line.find("attributes 0x");
+            ASSERT_NE(at, std::string::npos) << line;
+            const unsigned long flags = std::stoul(line.substr(at + 13), nullptr, 16);
+            EXPECT_NE(flags & 0x00200000, 0u) << line;
+        }
+        EXPECT_GT(opens, 0) << "no open of TALVN.CFG traced";
+    }
+}
+
+// A FIFO named TALVN.CFG gets the six lines as a stream, and the run ends as any
+// other: a pipe has nothing to flush to a disk.
+TEST_F(WindowsInstaller, AFifoNamedLikeTheSettingsFileGetsTheLines) {
+    ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0666), 0);
+    std::string got;
+    std::thread reader([&] {
+        const int fd = ::open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
+    const std::optional<int> status = run.WaitExit();
+    // Should the program never have opened the FIFO, the reader's open ends here.
+    if (const int fd = ::open(SettingsFile().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+    reader.join();
+    ASSERT_EQ(status, 0) << run.Terminal().ScreenText();
+    EXPECT_EQ(got, kExampleFile);
+    EXPECT_TRUE(fs::is_fifo(SettingsFile()));
+}
 
 // A run that waits for another one's lock writes once the lock is let go.
 TEST_F(WindowsInstaller, WritesInPlaceOnceAnotherRunsLockIsLetGo) {
