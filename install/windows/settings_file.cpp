@@ -169,7 +169,8 @@ std::wstring TemporaryName(int attempt) {
 
 // The new file beside the old one, until it is put in place; removed on every other
 // way out of its scope but one: where the old file has already left its name and
-// the new one cannot take it, the new one stays as the only copy of the settings.
+// the new one cannot take it, the new one stays as the only copy of the settings,
+// named in the cause.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -203,23 +204,42 @@ public:
     }
 
     // Puts the file in the place of the file `target`, which it then is to the file
-    // system: its attributes, ACL, streams and creation time. Returns 0 or the error.
-    DWORD Replace(const wchar_t* target) {
+    // system: its attributes, ACL, streams and creation time.
+    IoOutcome Replace(const wchar_t* target) {
         if (ReplaceFileW(target, name_.c_str(), nullptr, 0, nullptr, nullptr)) {
             name_.clear();
-            return 0;
+            return {};
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return error;
-        // The old file has left the name and the new one has not taken it.
-        if (const DWORD moved = MoveTo(target, 0)) {
-            name_.clear();
-            return moved;
+        // Removed by another program since it was opened, or gone from the name in
+        // a replace that could not finish: the name is free for the new file.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+            error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            return TakeFreedName(target);
         }
-        return 0;
+        return Failed(error, IoStep::Rename);
     }
 
 private:
+    // Gives the file the name the old one has left. Where another file has taken
+    // it meanwhile, that file stays and the new one goes. Where the name cannot be
+    // given, the new file stays, the only copy of the new settings, and the cause
+    // names it so that it can be put in place by hand.
+    IoOutcome TakeFreedName(const wchar_t* target) {
+        std::string kept;  // ASCII (TemporaryName), without the directory part
+        for (wchar_t c : std::wstring_view(name_).substr(2)) kept += static_cast<char>(c);
+        const DWORD error = MoveTo(target, 0);
+        if (error == 0) return {};
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            return RefusedWith(kHardwareFailure, IoStep::Rename, "replaced by another program meanwhile, and left as it is");
+        }
+        name_.clear();
+        IoOutcome failed = Failed(error, IoStep::Rename);
+        failed.cause = CauseFor(static_cast<int>(error)) + "; the new settings are in the hidden file " + kept +
+                       ": rename it to TALVN.CFG";
+        return failed;
+    }
+
     std::wstring name_;
 };
 
@@ -322,8 +342,7 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     }
     // Our own handle on the old file would stand in the replace's way.
     old.file = FileHandle();
-    if (DWORD replaced = temporary.Replace(kFileName)) return Failed(replaced, IoStep::Rename);
-    return {};
+    return temporary.Replace(kFileName);
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 // outcomes as on POSIX, read back from the console itself (cells and attributes)
 // and from the real file system.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -194,6 +198,8 @@ const SettingsFileCase kSettingsFileCases[] = {
     // Another program lets others read, or read and write, but not replace the file.
     HeldByAnotherProgram("HeldSharingRead", "r"),
     HeldByAnotherProgram("HeldSharingReadAndWrite", "rw"),
+    // Writing and deleting shared, whatever else: the file is replaced.
+    {.name = "HeldSharingWriteAndDelete", .heldSharing = "wd"},
     {.name = "HeldSharingEverything", .heldSharing = "rwd"},
     {.name = "HiddenSystemFileKeepsItsAttributes",
      .setup = [](const std::string& board) { ASSERT_TRUE(wine_test::SetWindowsAttributes(board + "/TALVN.CFG", "hs")); },
@@ -347,6 +353,90 @@ TEST_F(WindowsInstaller, AFifoNamedLikeTheSettingsFileGetsTheLines) {
     ASSERT_EQ(status, 0) << run.Terminal().ScreenText();
     EXPECT_EQ(got, kExampleFile);
     EXPECT_TRUE(fs::is_fifo(SettingsFile()));
+}
+
+// Runs `act` on a thread of the test as soon as a file whose name begins with
+// `prefix` is made in `directory`: there, the moment the installer has made its new
+// file, well before it has written and flushed it and put it in place.
+class OnNewFile {
+public:
+    OnNewFile(const std::string& directory, std::string prefix, std::function<void()> act)
+        : watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (watch_ < 0 || ::inotify_add_watch(watch_, directory.c_str(), IN_CREATE) < 0) return;
+        thread_ = std::thread([this, prefix = std::move(prefix), act = std::move(act)] {
+            alignas(inotify_event) char events[4096];
+            while (!stop_) {
+                pollfd ready{watch_, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0) continue;
+                const ssize_t n = ::read(watch_, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    const std::string name = event->len > 0 ? event->name : "";
+                    if (!name.starts_with(prefix)) continue;
+                    act();
+                    const std::lock_guard lock(mutex_);
+                    name_ = name;
+                    return;
+                }
+            }
+        });
+    }
+    ~OnNewFile() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (watch_ >= 0) ::close(watch_);
+    }
+    OnNewFile(const OnNewFile&) = delete;
+    OnNewFile& operator=(const OnNewFile&) = delete;
+
+    // The file's name once it was made and `act` has run, else "".
+    std::string Name() {
+        const std::lock_guard lock(mutex_);
+        return name_;
+    }
+
+private:
+    int watch_;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string name_;
+    std::thread thread_;
+};
+
+// The old file removed by another program while the new one is made: the new one
+// takes the free name, nothing else is left.
+TEST_F(WindowsInstaller, AnOldFileRemovedMeanwhileLeavesItsNameToTheNewOne) {
+    WriteFile(SettingsFile(), kOldFile);
+    OnNewFile removal(board, ".TALVN.CFG.", [&] { fs::remove(SettingsFile()); });
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
+    ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
+    ASSERT_NE(removal.Name(), "") << "the new file was never seen";
+    EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
+    EXPECT_EQ(List(board).size(), 1u) << "nothing is left beside the settings file";
+}
+
+// The old file gone and the name not to be given to the new one: the new settings
+// stay in the new file, which the cause names so that it can be put in place by hand.
+TEST_F(WindowsInstaller, NewSettingsThatCannotTakeTheNameAreKeptAndNamed) {
+    if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
+    WriteFile(SettingsFile(), kOldFile);
+    OnNewFile removal(board, ".TALVN.CFG.", [&] {
+        fs::remove(SettingsFile());
+        BoardTakesNoNewFile(board);
+    });
+    const std::string output = wine_test::FreshDirectory() + "/output";
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers, output);
+    ASSERT_EQ(run.WaitExit(), 5) << ReadFile(output);
+    const std::string kept = removal.Name();
+    ASSERT_NE(kept, "") << "the new file was never seen";
+    const std::string shown = ReadFile(output);
+    EXPECT_NE(shown.find("Runtime error 005 at 0005:0000."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("the new settings are in the hidden file " + kept + ": rename it to TALVN.CFG"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(ReadFile(board + "/" + kept), kExampleFile);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
 }
 
 // A run that waits for another one's lock writes once the lock is let go.
