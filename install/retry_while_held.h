@@ -1,6 +1,7 @@
 // The installer's one way to wait for another program: a call that program holds up
-// (an open while its lease on TALVN.CFG breaks, a lock another installer holds while
-// it writes the file) is made without blocking, and made again after each short wait
+// (an open while its lease on TALVN.CFG breaks, a FIFO's open until its reader
+// comes, a lock another installer holds while it writes the file) is made without
+// blocking, and made again after each short wait
 // at the console's wait point (console::WaitBeforeRetry) until it is held up no
 // more. Either wait may last long (a lease up to the 45 s the kernel gives its holder
 // by default); a call that blocked meanwhile would hear no key typed at the terminal.

@@ -5,8 +5,9 @@
 // 1. The name is looked up once, its links followed by the safe steps only
 //    (link_resolution.h), and what it leads to is opened for writing through its
 //    own descriptor, never cut or created, and never blocking (a FIFO of that
-//    name must not hang the run); a regular file under a lease is opened once the
-//    lease has broken, tried again meanwhile. A file with no write bit for anyone
+//    name must not hang the run where no key or signal is heard); a regular file
+//    under a lease is opened once the lease has broken, a FIFO once a reader has
+//    it open, tried again meanwhile. A file with no write bit for anyone
 //    is read-only whoever runs the program, root included, who would pass the
 //    bits. A refused file, a directory of that name or a block device stays as it
 //    was, even where the directory would let us replace it.
@@ -63,9 +64,11 @@ IoOutcome ReplacedMeanwhile(IoStep step) {
     return RefusedWith(kHardwareFailure, step, "replaced by another program meanwhile, and left as it is");
 }
 
-// The file found, opened for writing into `file`. The open does not block, so a FIFO
-// nobody reads is refused at once; a regular file's open is tried again while a
-// lease another program holds on it breaks (retry_while_held.h).
+// The file found, opened for writing into `file`. The open does not block: a
+// regular file's open is tried again while a lease another program holds on it
+// breaks, a FIFO's until a reader opens it (retry_while_held.h), as for a reader
+// that takes the lines slowly: a Ctrl-C or a termination ends the wait, nothing
+// written.
 IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     // Writing a block device's first bytes would overwrite what the disk starts
     // with (its partition table, a boot sector).
@@ -75,6 +78,7 @@ IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     const auto open = [&] { return OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
     int error = open();
     if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = RetryWhileHeld(open, EWOULDBLOCK);
+    if (error == ENXIO && S_ISFIFO(found.status.st_mode)) error = RetryWhileHeld(open, ENXIO);
     if (error == ESTALE) return ReplacedMeanwhile(IoStep::Open);
     if (error != 0) return FailedWith(error, IoStep::Open);
     return {};

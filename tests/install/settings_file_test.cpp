@@ -143,9 +143,6 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
     } cases[] = {
         {"a directory", [] { fs::create_directory("TALVN.CFG"); }, 5, "Runtime error 005 at 0001:0000.",
          fs::file_type::directory},
-        // Opening a FIFO without a reader must neither block nor replace it.
-        {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0); }, 152,
-         "Runtime error 152 at 0001:0000.", fs::file_type::fifo},
         // Both fail while the link is followed.
         {"a link to itself", [] { fs::create_symlink("TALVN.CFG", "TALVN.CFG"); }, 162,
          "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
@@ -171,6 +168,36 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
         EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"}) << c.what;
         EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{}) << c.what;
     }
+}
+
+// A FIFO named TALVN.CFG whose reader comes only later: the installer waits for it
+// and gives it the six lines, never replacing the FIFO.
+TEST_F(SettingsFile, AFifoGetsTheLinesOnceItsReaderComes) {
+    ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0);
+    std::string got;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int fd = ::open("TALVN.CFG", O_RDONLY | O_CLOEXEC);
+        char chunk[256];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            got.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+        done = true;
+    });
+    const int status = Write(kExample);
+    // Should the installer never have opened the FIFO, the reader's open ends here.
+    for (int i = 0; i < 400 && !done; ++i) {
+        if (const int fd = ::open("TALVN.CFG", O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+
+    EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
+    EXPECT_EQ(got, kExampleFile);
+    EXPECT_EQ(fs::symlink_status("TALVN.CFG").type(), fs::file_type::fifo);
+    EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"});
 }
 
 ino_t Inode(const fs::path& path) {
