@@ -32,6 +32,13 @@ IoOutcome RefusedWith(int code, IoStep step, std::string cause) {
     return {code, step, 0, 0, std::move(cause)};
 }
 
+std::string Printable(std::string name) {
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return name;
+}
+
 std::string RuntimeErrorReport(const IoOutcome& outcome) {
     char line[40];
     std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", outcome.code % 1000,

@@ -77,6 +77,10 @@ IoOutcome FailedWith(int error, IoStep step, std::uint16_t part = 0);
 // and `cause` for the line below the report.
 IoOutcome RefusedWith(int code, IoStep step, std::string cause);
 
+// A name as a cause line shows it: each control byte in it as "?", so that a name
+// someone else chose (a link's target, a directory) cannot act on the terminal.
+std::string Printable(std::string name);
+
 // "Runtime error CCC at SSSS:PPPP." without its line end.
 std::string RuntimeErrorReport(const IoOutcome& outcome);
 

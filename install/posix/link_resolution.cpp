@@ -35,9 +35,15 @@ public:
     bool MayReach(const struct stat& file) const { return !chooser_ || file.st_uid == *chooser_; }
     bool MayMakeIn(const struct stat& directory) const { return !chooser_ || directory.st_uid == *chooser_; }
 
-    IoOutcome Refusal() const {
+    // In plain words: whose link leads where, and the rule. `step` is the name the
+    // way was to take next, `owner` the owner of what stands there, or of the
+    // directory that would hold it where `made` (a file not there yet).
+    IoOutcome Refusal(const std::string& step, uid_t owner, bool made = false) const {
         return RefusedWith(kAccessDenied, IoStep::FollowLink,
-                           "unsafe path transitions from a link of user " + std::to_string(chooser_.value_or(0)));
+                           "user " + std::to_string(chooser_.value_or(0)) + "'s link leads to " +
+                               (made ? "a new file " + Printable(step) + " in a directory" : Printable(step)) +
+                               " of user " + std::to_string(owner) +
+                               "; run as root, the installer follows a user's links only to what that user owns");
     }
 
 private:
@@ -91,7 +97,7 @@ IoOutcome FindFile(std::string_view name, FoundFile& found) {
         FileDescriptor entry = OpenStep(directory.Get(), next.c_str());
         if (!entry) {
             if (errno != ENOENT || !last) return FailedWith(errno, step);
-            if (!safe.MayMakeIn(directoryStatus)) return safe.Refusal();
+            if (!safe.MayMakeIn(directoryStatus)) return safe.Refusal(next, directoryStatus.st_uid, true);
             found = {std::move(directory), next, FileDescriptor(), {}};
             return {};
         }
@@ -100,25 +106,25 @@ IoOutcome FindFile(std::string_view name, FoundFile& found) {
         if (S_ISLNK(status.st_mode)) {
             step = IoStep::FollowLink;
             if (++hops > kMaxLinkHops) return FailedWith(ELOOP, step);
-            if (!safe.MayFollow(status)) return safe.Refusal();
+            if (!safe.MayFollow(status)) return safe.Refusal(next, status.st_uid);
             std::string target;
             if (int error = LinkTarget(entry.Get(), target)) return FailedWith(error, step);
             if (target.front() == '/') {
                 directory = OpenStep(AT_FDCWD, "/");
                 if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return FailedWith(errno, step);
-                if (!safe.MayEnter(directoryStatus)) return safe.Refusal();
+                if (!safe.MayEnter(directoryStatus)) return safe.Refusal("/", directoryStatus.st_uid);
             }
             const std::vector<std::string> steps = Steps(target);
             pending.insert(pending.end(), steps.rbegin(), steps.rend());
             continue;
         }
         if (last) {
-            if (!safe.MayReach(status)) return safe.Refusal();
+            if (!safe.MayReach(status)) return safe.Refusal(next, status.st_uid);
             found = {std::move(directory), next, std::move(entry), status};
             return {};
         }
         if (!S_ISDIR(status.st_mode)) return FailedWith(ENOTDIR, step);
-        if (!safe.MayEnter(status)) return safe.Refusal();
+        if (!safe.MayEnter(status)) return safe.Refusal(next, status.st_uid);
         directory = std::move(entry);
         directoryStatus = status;
     }

@@ -18,7 +18,8 @@
 //     move their entries under it;
 //   - the file reached must be that user's, and where none is there yet (a dangling
 //     link), the directory it would be made in must be that user's.
-// Otherwise the run is refused (report 005, "unsafe path transitions"). A plain
+// Otherwise the run is refused (report 005), the cause saying whose link leads to
+// what of whom. A plain
 // "TALVN.CFG" of any owner, reached through no link, is written as ever.
 #pragma once
 

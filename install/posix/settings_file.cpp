@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string>
 #include <utility>
@@ -64,6 +65,33 @@ IoOutcome ReplacedMeanwhile(IoStep step) {
     return RefusedWith(kHardwareFailure, step, "replaced by another program meanwhile, and left as it is");
 }
 
+// A file with no write bit for anyone, refused whoever runs the program.
+bool ReadOnly(const struct stat& status) { return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+IoOutcome RefusedAsReadOnly() {
+    IoOutcome refused = FailedWith(EACCES, IoStep::Open);
+    refused.cause = "read-only, no write bit set for anyone: give it one (chmod u+w) to let it be replaced";
+    return refused;
+}
+
+// The directory `directory` as a path, for a cause line; "" where it has none.
+std::string DirectoryPath(int directory) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(DescriptorPath(directory).c_str(), path, sizeof path);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof path)) return "";
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+// A directory removed while the installer ran in it (the current one, most often)
+// takes no file: said so before anything is tried in it.
+IoOutcome DirectoryRemoved(const FoundFile& found) {
+    struct stat status {};
+    if (::fstat(found.directory.Get(), &status) != 0 || status.st_nlink != 0) return {};
+    IoOutcome removed = FailedWith(ENOENT, IoStep::Open);
+    removed.cause = "the directory it is in was removed; change to the board's directory again and run it there";
+    return removed;
+}
+
 // The file found, opened for writing into `file`. The open does not block: a
 // regular file's open is tried again while a lease another program holds on it
 // breaks, a FIFO's until a reader opens it (retry_while_held.h), as for a reader
@@ -75,6 +103,7 @@ IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     if (S_ISBLK(found.status.st_mode)) {
         return RefusedWith(kAccessDenied, IoStep::Open, "a block device, which is never written");
     }
+    if (S_ISREG(found.status.st_mode) && ReadOnly(found.status)) return RefusedAsReadOnly();
     const auto open = [&] { return OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
     int error = open();
     if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = RetryWhileHeld(open, EWOULDBLOCK);
@@ -84,11 +113,19 @@ IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     return {};
 }
 
-// A file of the name where there was none, written where it stands.
+// A file of the name where there was none, written where it stands. Refused, the
+// cause names the directory that takes no new file.
 IoOutcome CreateInPlace(std::string_view content, const FoundFile& found) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     FileDescriptor file(::openat(found.directory.Get(), found.name.c_str(), flags, 0666));
-    if (!file) return FailedWith(errno, IoStep::Open);
+    if (!file) {
+        IoOutcome failed = FailedWith(errno, IoStep::Open);
+        const std::string directory = DirectoryPath(found.directory.Get());
+        if ((failed.error == EACCES || failed.error == EPERM) && !directory.empty()) {
+            failed.cause = "not there, and the directory " + Printable(directory) + " lets this user make no new file in it";
+        }
+        return failed;
+    }
     return WriteInPlace(content, std::move(file));
 }
 
@@ -145,12 +182,13 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     const std::string content = SettingsFileContent(settings);
     FoundFile found;
     if (IoOutcome outcome = FindFile(kSettingsFileName, found); outcome.code != 0) return outcome;
+    if (IoOutcome removed = DirectoryRemoved(found); removed.code != 0) return removed;
     FileDescriptor existing;
     struct stat old {};
     if (found.file) {
         if (IoOutcome opened = OpenForWriting(found, existing); opened.code != 0) return opened;
         if (::fstat(existing.Get(), &old) != 0) return FailedWith(errno, IoStep::Open);
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return FailedWith(EACCES, IoStep::Open);
+        if (ReadOnly(old)) return RefusedAsReadOnly();
         if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return WriteInPlace(content, std::move(existing));
     }
 

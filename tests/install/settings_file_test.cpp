@@ -323,6 +323,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         std::string what;
         std::function<void()> make;
         std::string written;  // the file that gets the new content; "" where the run is refused
+        std::string refusal{};  // then: where the link leads, in the cause's words
     } cases[] = {
         {"the user's link to the user's file",
          [&] {
@@ -335,14 +336,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              file("root.cfg", 0);
              link("root.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "root.cfg of user 0"},
         {"the user's link to root's link to root's file",
          [&] {
              file("root.cfg", 0);
              link("root.cfg", "alias", 0);
              link("alias", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "alias of user 0"},
         {"root's link to the user's link to the user's file",
          [&] {
              file("mine.cfg", kUser);
@@ -356,14 +357,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              link("theirs.cfg", "hop", kOtherUser);
              link("hop", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "hop of user 1000"},
         {"the user's link through another user's directory to the user's file",
          [&] {
              directory("theirs", kOtherUser);
              file("theirs/mine.cfg", kUser);
              link("theirs/mine.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "theirs of user 1000"},
         {"the user's link by a whole path through root's directories to the user's file",
          [&] {
              directory("roots", 0);
@@ -382,7 +383,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              directory("roots", 0);
              link("roots/new.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "a new file new.cfg in a directory of user 0"},
         {"root's link to root's file",
          [&] {
              file("root.cfg", 0);
@@ -403,7 +404,10 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         if (c.written.empty()) {
             EXPECT_EQ(status, 5);
             EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0008:0000.");
-            EXPECT_EQ(ScreenRow(2), "TALVN.CFG: unsafe path transitions from a link of user 65534");
+            // Wider than a row: the cause goes on at the start of the next.
+            EXPECT_EQ(screen_test::TextAt(console::headless::Screen(), 1, 2, console::kColumns) + ScreenRow(3),
+                      "TALVN.CFG: user 65534's link leads to " + c.refusal +
+                          "; run as root, the installer follows a user's links only to what that user owns");
         } else {
             EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
             EXPECT_EQ(ReadFile(c.written), kExampleFile);
@@ -672,7 +676,27 @@ TEST_F(SettingsFileProgram, InPlaceAFileSizeLimitBelowTheNewContentLeavesTheOldF
 
     EXPECT_EQ(run.status, 101) << run.output;
     EXPECT_NE(run.output.find("Runtime error 101 at 0002:0005."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TALVN.CFG: larger than the file size limit of 30 bytes this run has (ulimit -f); "
+                              "raise it to write the file"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(ReadFile(file), kOldFile);
+}
+
+// Run in a directory that was removed meanwhile, the cause says so, and what to do,
+// instead of "no such file or directory" of a file nobody asked for.
+TEST_F(SettingsFileProgram, ARemovedCurrentDirectoryIsSaidToBe) {
+    const test_support::CommandResult run = test_support::RunCommand(
+        "cd " + test_support::ShellQuoted(Work().string()) + " && rmdir \"$PWD\" && " +
+        test_support::ShellQuoted(INSTALL_PROGRAM) + " < " +
+        test_support::ShellQuoted((Work().parent_path() / "answers.txt").string()) + " 2>&1");
+
+    EXPECT_EQ(run.status, 162) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 162 at 0001:0000."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TALVN.CFG: the directory it is in was removed; change to the board's directory "
+                              "again and run it there"),
+              std::string::npos)
+        << run.output;
 }
 
 // A write past the file size limit fails (101 once the signal it sends is not

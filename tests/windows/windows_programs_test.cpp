@@ -171,7 +171,7 @@ SettingsFileCase HeldByAnotherProgram(std::string name, std::string sharing) {
             .heldSharing = std::move(sharing),
             .status = 32,
             .report = "Runtime error 032 at 0001:0000.",
-            .cause = "TALVN.CFG: in use by another program",
+            .cause = "TALVN.CFG: in use by another program; try again once it has closed the file",
             .keepsOldFile = true};
 }
 
@@ -183,7 +183,7 @@ const SettingsFileCase kSettingsFileCases[] = {
      .asOrdinaryUser = true,
      .status = 5,
      .report = "Runtime error 005 at 0001:0000.",
-     .cause = "TALVN.CFG: read-only file",
+     .cause = "TALVN.CFG: read-only file: clear its read-only attribute (attrib -r) to let it be replaced",
      .keepsOldFile = true},
     {.name = "Directory",
      .setup =
