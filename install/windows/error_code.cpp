@@ -39,7 +39,7 @@ std::string CauseFor(int error) {
         case ERROR_FILE_NOT_FOUND: return "no such file";
         case ERROR_PATH_NOT_FOUND: return "no such directory";
         case ERROR_ACCESS_DENIED: return "permission denied";
-        case ERROR_FILE_READ_ONLY: return "read-only file: clear its read-only attribute (attrib -r) to let it be replaced";
+        case ERROR_FILE_READ_ONLY: return "read-only file: clear its read-only attribute (attrib -r)";
         case kErrorIsDirectory: return "is a directory";
         case ERROR_SHARING_VIOLATION: return "in use by another program; try again once it has closed the file";
         case ERROR_LOCK_VIOLATION: return std::string(kLockedCause);
