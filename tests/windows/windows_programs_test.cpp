@@ -52,7 +52,7 @@ std::string Quoted(const std::string& path) { return "\"" + wine_test::WindowsPa
 
 const std::string kInstaller = WINDOWS_INSTALL_PROGRAM;
 
-class WindowsInstaller : public ::testing::Test {
+class WindowsInstaller : public wine_test::ProgramTest {
 public:
     std::string board = wine_test::FreshDirectory();
     std::string SettingsFile() const { return board + "/TALVN.CFG"; }
@@ -237,7 +237,7 @@ const SettingsFileCase kSettingsFileCases[] = {
      .keepsOldFile = true},
 };
 
-class WindowsSettingsFile : public ::testing::TestWithParam<SettingsFileCase> {};
+class WindowsSettingsFile : public wine_test::ProgramTestWithParam<SettingsFileCase> {};
 
 TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
     const SettingsFileCase& c = GetParam();
@@ -563,12 +563,13 @@ void ExpectConverterOutcome(const Outcome& o, const std::string& heldSharing = "
     EXPECT_EQ(screen.cursorRow, static_cast<int>(o.rows.size()) + 3);
 }
 
-class WindowsConverter : public ::testing::TestWithParam<Outcome> {};
+class WindowsConverter : public wine_test::ProgramTestWithParam<Outcome> {};
 
 TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) { ExpectConverterOutcome(GetParam()); }
 
 // Another program holds the file, sharing read and write but not its renaming.
-TEST(WindowsConverterFileInUse, SaysSoAndMovesNothing) {
+using WindowsConverterFileInUse = wine_test::ProgramTest;
+TEST_F(WindowsConverterFileInUse, SaysSoAndMovesNothing) {
     const Outcome inUse{"FileInUse",
                         [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); },
                         {"NEWS.ANS"},
@@ -587,7 +588,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(pervolt
 // On a console with light colors of its own, the converter's screen stands on that
 // background: the start colors are the console's, and the converter never sets the
 // background. (Its foregrounds are set, so they show by number.)
-TEST(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
+using WindowsConverterColors = wine_test::ProgramTest;
+TEST_F(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
     const std::string root = wine_test::FreshDirectory();
     fs::create_directory(root + "/board");
     WriteFile(root + "/board/NEWS.ANS", "news");
@@ -605,7 +607,8 @@ TEST(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
 }
 
 // Where standard output is no console, the screen's text comes out as lines.
-TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
+using WindowsConverterPlain = wine_test::ProgramTest;
+TEST_F(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
     const std::string board = wine_test::FreshDirectory(), output = wine_test::FreshDirectory() + "/output";
     ProgramRun run(board, Quoted(kConverter) + " MISSING.ANS", "", output);
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
@@ -614,7 +617,8 @@ TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
 
 // "--help" or "--version" as the one argument of the real command tail: the text on
 // standard output and status 0.
-TEST(WindowsStandardOptions, PrintTheirTextAndEndWithStatusZero) {
+using WindowsStandardOptions = wine_test::ProgramTest;
+TEST_F(WindowsStandardOptions, PrintTheirTextAndEndWithStatusZero) {
     const struct {
         std::string program, tail, start;
     } cases[] = {
