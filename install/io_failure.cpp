@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "settings_file.h"
+#include "settings_file_name.h"
 
 namespace installer {
 namespace {

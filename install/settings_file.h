@@ -4,10 +4,9 @@
 #include <string_view>
 
 #include "install_settings.h"
+#include "settings_file_name.h"
 
 namespace installer {
-
-inline constexpr std::string_view kSettingsFileName = "TALVN.CFG";
 
 // Writes the fields in file order as the lines of "TALVN.CFG" in the current
 // directory, nothing else. The file is replaced whole or not at all, so the news

@@ -7,7 +7,9 @@
 
 #include "command_tail.h"
 #include "console/console.h"
+#include "dos_short_name.h"
 #include "existing_file.h"
+#include "host_dos_name.h"
 #include "news_file.h"
 #include "shown_name.h"
 
@@ -24,9 +26,11 @@ void ShowBanner() {
 
 void RefusalTone() { console::Beep(900, 58); }
 
-int Refuse(std::string_view message) {
+// `why`, where given, goes on the line below the message.
+int Refuse(std::string_view message, std::string_view why = {}) {
     ShowBanner();
     console::WriteLine(message);
+    if (!why.empty()) console::WriteLine(why);
     RefusalTone();
     return 0;
 }
@@ -52,9 +56,25 @@ std::string RenameFailureReason(int error) {
     }
 }
 
+// Whether a news file the news program may be reading is there already: under the
+// name DOS stores in either form, as DOS layers of either kind show it to DOS, or
+// under the ten bytes earlier versions gave it (in the form that is the default
+// here, the only one they knew).
+bool NewsFilePresent(const std::string& storedDosName) {
+    const std::string names[] = {
+        HostDosName(storedDosName, DosNameForm::Bytes),
+        HostDosName(storedDosName, DosNameForm::Utf8),
+        HostDosName(NewsFileName, kDefaultDosNameForm),
+    };
+    for (const std::string& name : names) {
+        if (ExistingFile(name).IsOpen()) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-int Convert(std::span<const std::string_view> arguments) {
+int Convert(std::span<const std::string_view> arguments, DosNameForm form) {
     std::string tail = JoinCommandTail(arguments);
     std::vector<std::string_view> words = SplitCommandTail(tail);
     if (words.size() != 1) return Refuse("PERVOLT {Filename} ");
@@ -64,12 +84,20 @@ int Convert(std::span<const std::string_view> arguments) {
     std::string ansiName(words.front());
     ExistingFile ansiFile(ansiName);
     // A FIFO or a device would leave the news program blocked or reading nothing.
-    if (!ansiFile.IsOpen() || !ansiFile.IsRegularFile()) return Refuse("Ansi File Not Found");
+    if (!ansiFile.IsOpen() || !ansiFile.IsRegularFile()) {
+        // A way that another user chose, as root: said, so that the operator knows
+        // the file is there and why it is left alone.
+        const std::string why = ansiFile.Unsafe().empty() ? "" : ShownName(ansiName) + ": " + ansiFile.Unsafe();
+        return Refuse("Ansi File Not Found", why);
+    }
 
     // Light green from here on: the screens after this point are cleared in it.
     console::SetForeground(10);
-    std::string newsName(NewsFileName);
-    if (ExistingFile(newsName).IsOpen()) return Refuse("Duplicate File or File Not Found");
+    // The news program asks DOS for NewsFileName and DOS finds it under the name it
+    // stores for it, which a host file has to have, spelled as the DOS layer reads it.
+    const std::string storedDosName = DosShortName(NewsFileName);
+    if (NewsFilePresent(storedDosName)) return Refuse("Duplicate File or File Not Found");
+    const std::string newsName = HostDosName(storedDosName, form);
 
     ShowBanner();
     console::WriteText("Renaming ");
@@ -87,8 +115,8 @@ int Convert(std::span<const std::string_view> arguments) {
     return 0;
 }
 
-void RunConverter(std::span<const std::string_view> arguments) {
-    console::EndProgram(Convert(arguments));
+void RunConverter(std::span<const std::string_view> arguments, DosNameForm form) {
+    console::EndProgram(Convert(arguments, form));
 }
 
 }  // namespace pervolt

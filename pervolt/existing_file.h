@@ -7,25 +7,29 @@
 #include <cstdint>
 #include <string>
 
+#include "open_file.h"
+
 namespace pervolt {
 
 class ExistingFile {
 public:
     // Opens `path` (whole, byte for byte). On POSIX only a regular file is opened:
-    // the name is looked at first without opening what it holds, since opening a
-    // device may act by itself (a tape rewinds, a watchdog starts), and the file
-    // opened is the one looked at. The directory that holds the name is looked up
-    // here, once; every later step on the name goes through it, so that a directory
-    // on the way swapped for a link meanwhile leads nowhere new. A regular file's
-    // open waits for a lease another program holds on it to break. A file with no
-    // write bit for anyone is read-only whoever runs the program, root included: it
-    // does not open.
+    // the path is walked by the safe steps (path_walk.h), each step looked at
+    // without opening what it holds, since opening a device may act by itself (a
+    // tape rewinds, a watchdog starts), and the file opened is the one looked at.
+    // The directory that holds the path's last step is found there, once; every
+    // later step on the name goes through it, so that a directory on the way
+    // swapped for a link meanwhile leads nowhere new. A regular file's open waits
+    // at the console's wait point for a lease another program holds on it to break.
+    // A file with no write bit for anyone is read-only whoever runs the program,
+    // root included: it does not open.
     explicit ExistingFile(const std::string& path);
-    ~ExistingFile();
-    ExistingFile(const ExistingFile&) = delete;
-    ExistingFile& operator=(const ExistingFile&) = delete;
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return static_cast<bool>(file_); }
+
+    // Where the safe steps refused the path (run as root, a way another user
+    // chose): why, in plain words; else "".
+    const std::string& Unsafe() const { return unsafe_; }
 
     // Whether the open file is a plain file of data, the only kind the news program
     // can show: not a FIFO or a device.
@@ -46,12 +50,13 @@ public:
     int RenameNoReplace(const std::string& to) const;
 
 private:
-    int fd_ = -1;
+    files::OpenFile file_;
     std::string path_;  // as given
+    std::string unsafe_;
     // Where names are looked up through directories (POSIX): the directory that
     // holds the last step of `path_` (an O_PATH descriptor), that step, and the
     // entry's identity (a link's own, where the step is a link).
-    int directory_ = -1;
+    files::OpenFile directory_;
     std::string name_;
     std::uint64_t device_ = 0;
     std::uint64_t inode_ = 0;

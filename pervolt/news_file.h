@@ -5,16 +5,10 @@
 
 namespace pervolt {
 
-// "TALVORN" and three 0xFF bytes: no dot, no directory, so always a file in the
-// current directory. Passed to the file system byte for byte.
-//
-// Windows names are text. There the three bytes are the character that 0xFF stands
-// for in code page 437 (and in 850), the non-breaking space U+00A0, in UTF-8, as the
-// converter carries Windows names.
-#ifdef _WIN32
-inline constexpr std::string_view NewsFileName{"TALVORN\xC2\xA0\xC2\xA0\xC2\xA0", 13};
-#else
+// "TALVORN" and three 0xFF bytes, as the news program asks DOS for it: no dot, no
+// directory, so always a file in the current directory. DOS keeps only the first
+// eight bytes of such a name (DosShortName), so the file it finds is stored under
+// fewer; the host spells that stored name its own way (HostDosName).
 inline constexpr std::string_view NewsFileName{"TALVORN\xFF\xFF\xFF", 10};
-#endif
 
 }  // namespace pervolt

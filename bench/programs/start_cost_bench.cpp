@@ -24,7 +24,7 @@
 #include "child_process.h"
 #include "installer_runs.h"
 #include "link_variants.h"
-#include "pervolt/news_file.h"
+#include "news_file_name.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ struct Figures {
 };
 
 std::string NewsFilePath(const std::string& directory) {
-    return directory + "/" + std::string(pervolt::NewsFileName);
+    return directory + "/" + test_support::kNewsFileName;
 }
 
 bool NewsFileThere(const std::string& directory) { return access(NewsFilePath(directory).c_str(), F_OK) == 0; }

@@ -120,6 +120,40 @@ std::optional<std::pair<char32_t, int>> Utf8At(std::string_view text) {
 
 }  // namespace
 
+std::optional<KeyBytes> KeyBytesOfCodeset(std::string_view codeset) {
+    const std::string name = Normalized(codeset);
+    const bool latin1 = name == "ISO88591" || name == "LATIN1" || name == "L1";
+    const bool latin9 = name == "ISO885915" || name == "LATIN9";
+    const bool windows = name == "CP1252" || name == "WINDOWS1252";
+    if (!latin1 && !latin9 && !windows) return std::nullopt;
+    // All three are ISO-8859-1 from 0xA0 (bytes and code points alike), but for the
+    // eight letters and signs that ISO-8859-15 puts in its place; Windows-1252 has
+    // characters at 0x80-0x9F, where the ISO sets have C1 controls (no keys).
+    constexpr std::pair<std::uint8_t, char32_t> kLatin9[] = {
+        {0xA4, U'\u20AC'}, {0xA6, U'\u0160'}, {0xA8, U'\u0161'}, {0xB4, U'\u017D'},
+        {0xB8, U'\u017E'}, {0xBC, U'\u0152'}, {0xBD, U'\u0153'}, {0xBE, U'\u0178'},
+    };
+    constexpr char32_t kWindows80[32] = {
+        U'\u20AC', 0,         U'\u201A', U'\u0192', U'\u201E', U'\u2026', U'\u2020', U'\u2021',
+        U'\u02C6', U'\u2030', U'\u0160', U'\u2039', U'\u0152', 0,         U'\u017D', 0,
+        0,         U'\u2018', U'\u2019', U'\u201C', U'\u201D', U'\u2022', U'\u2013', U'\u2014',
+        U'\u02DC', U'\u2122', U'\u0161', U'\u203A', U'\u0153', 0,         U'\u017E', U'\u0178',
+    };
+    KeyBytes keys;
+    keys.utf8 = false;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        char32_t c = byte >= 0xA0 ? static_cast<char32_t>(byte) : windows ? kWindows80[byte - 0x80] : 0;
+        if (latin9) {
+            for (const auto& [at, replaced] : kLatin9) {
+                if (at == byte) c = replaced;
+            }
+        }
+        if (c == 0) continue;
+        if (const auto cp437 = Cp437FromUnicode(c)) keys.high[byte - 0x80] = *cp437;
+    }
+    return keys;
+}
+
 std::string Cp437FromTyped(std::string_view text, const KeyBytes& keyBytes) {
     std::string shown;
     for (std::size_t at = 0; at < text.size();) {

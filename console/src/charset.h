@@ -26,7 +26,7 @@ inline constexpr const char* kCharsetVariable = "ORVANE_CHARSET";
 // What a run's environment says about the terminal's encoding.
 struct CharsetClues {
     std::optional<std::string_view> setting;  // the forcing variable, if set
-    std::string_view codeset;                 // nl_langinfo(CODESET) of the user's locale
+    std::string_view codeset;                 // the code set of the user's locale
     std::string_view term;                    // TERM, "" when unset
 };
 
@@ -57,6 +57,11 @@ struct KeyBytes {
     bool utf8 = true;
     std::array<std::uint8_t, 128> high{};  // for byte 0x80 + i, when !utf8
 };
+
+// How a terminal of an 8-bit code set sends bytes 0x80-0xFF, for the code sets known
+// without the C library's locale (ISO-8859-1, ISO-8859-15, Windows-1252, by any of
+// their usual names); nothing for any other.
+std::optional<KeyBytes> KeyBytesOfCodeset(std::string_view codeset);
 
 // Bytes typed at the terminal as code page 437 bytes, each character beyond ASCII
 // read as `keyBytes` says the terminal sends it; '?' for a character the code page

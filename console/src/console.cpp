@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "console/headless.h"
 #include "decoded_keys.h"
@@ -38,11 +39,8 @@ int (*readKey)() = HeadlessKey;
 // Set while line input takes keys: it meets a typed Ctrl-C in its turn, so its echo
 // of the keys before one does not look ahead for it.
 bool inLineInput = false;
-// Whether the next text write outside line input looks at the keys typed since: the
-// first one after each wait does, and the first of the run. The writes that follow
-// it draw one screen in a moment, shown only at the next wait, so one look (one call
-// to the terminal) serves them all.
-bool lookDue = true;
+// The line buffer that line input edits and recalls from, kept between lines.
+LineBuffer lineBuffer;
 
 // How long a call that another program holds up waits before its next try: a few
 // tries a second, and no wake in between.
@@ -77,11 +75,14 @@ void WriteWholeLine(std::string_view text, std::string_view end) {
 }
 
 // Checked at every text write and key read: a Ctrl-Break a handler noted, or, outside
-// line input, a Ctrl-C among the keys typed while no prompt reads them.
+// line input, a Ctrl-C among the keys typed while no prompt reads them. The first
+// text write after each wait (and the first of the run) looks at what was typed
+// since: the writes that follow it draw one screen in a moment, shown only at the
+// next wait, so one look (one call to the terminal) serves them all.
 void CheckBreak() {
     if (signals::BreakPending()) Break();
     if (inLineInput) return;
-    if (std::exchange(lookDue, false)) keyboard::TakeTypedAhead();
+    if (wait_point::TakeWaited()) keyboard::TakeTypedAhead();
     if (keyboard::BreakTypedAhead()) Break();
 }
 
@@ -102,7 +103,6 @@ void CheckTermination() {
 int NextKey() {
     CheckBreak();
     const int key = readKey();
-    lookDue = true;
     if (key == keyboard::kBreakKey) Break();
     if (key == keyboard::kTermination) EndByTermination();
     // A Ctrl-Break that came while the read waited is answered before the input's
@@ -139,7 +139,6 @@ void EndProgram(int status) {
 
 void EndIfSignalled() {
     CheckTermination();
-    lookDue = true;  // the step waited outside the console: keys may have come meanwhile
     CheckBreak();
 }
 
@@ -154,6 +153,12 @@ void WaitBeforeRetry() {
     }
 }
 
+void WaitUntilWritable(FileHandle file) {
+    // What the wait learns instead (a Ctrl-Break, a termination, a typed Ctrl-C)
+    // ends the program; other typed keys are kept for the next prompt.
+    while (wait_point::ForWritable(file, keyboard::HearsTyping()) != wait_point::Woke::Ready) EndIfSignalled();
+}
+
 namespace headless {
 
 void Start(std::string_view keys) {
@@ -165,10 +170,9 @@ void Start(std::string_view keys) {
     bursts = keyboard::HeadlessBursts{};
     readKey = HeadlessKey;
     inLineInput = false;  // the last run may have ended inside line input
-    lookDue = true;
     // Nothing is read ahead of the bursts: like a pipe's bytes, prompts alone read them.
     keyboard::Open(false, {});
-    ResetLineBuffer();
+    lineBuffer = {};
     AddKeys(keys);
 }
 
@@ -212,11 +216,49 @@ void WriteReport(std::string_view line) { WriteWholeLine(line, "\r\n"); }
 
 std::string TypedTextAsCp437(std::string_view text) { return Cp437FromTyped(text, terminalEncoding.keys); }
 
+namespace {
+
+// One cell back, from column 1 to column 80 of the row above (none from the top left).
+void CursorBack() {
+    const int x = model.CursorColumn(), y = model.CursorRow();
+    if (x > 1) {
+        MoveCursor(static_cast<std::uint8_t>(x - 1), static_cast<std::uint8_t>(y));
+    } else if (y > 1) {
+        MoveCursor(kColumns, static_cast<std::uint8_t>(y - 1));
+    }
+}
+
+// What a key shows, at the cursor in the current attribute, as text is written. A
+// Ctrl-Break that came since the key was read ends the program first.
+void ShowEcho(const std::vector<EchoStep>& echo) {
+    if (echo.empty()) return;
+    CheckBreak();
+    for (const EchoStep& step : echo) {
+        switch (step.kind) {
+            case EchoStep::Kind::Write: {
+                const char c = static_cast<char>(step.character);
+                WriteTextUnchecked(std::string_view(&c, 1));
+                break;
+            }
+            case EchoStep::Kind::Back: CursorBack(); break;
+            case EchoStep::Kind::NewLine: NewLineUnchecked(); break;
+        }
+    }
+}
+
+}  // namespace
+
 std::optional<std::string> ReadLine() {
     inLineInput = true;
-    std::optional<std::string> line = EditLine(model, NextKey);
-    inLineInput = false;
-    return line;
+    LineEditor editor(lineBuffer);
+    for (;;) {
+        LineStep step = editor.Key(NextKey());
+        ShowEcho(step.echo);
+        if (step.over) {
+            inLineInput = false;
+            return std::move(step.line);
+        }
+    }
 }
 
 // --- Speaker ------------------------------------------------------------------
@@ -233,7 +275,6 @@ void Pause(unsigned ms) {
     // Keys typed meanwhile wait in the terminal, for the text write after the pause
     // to look at: nothing a key does may cut the pause short.
     if (wait_point::ForTime(until) == wait_point::Woke::Termination) EndByTermination();
-    lookDue = true;
 }
 
 void Silence() { output->Silence(); }

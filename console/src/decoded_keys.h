@@ -85,6 +85,9 @@ public:
         return {reinterpret_cast<const char*>(bytes_.data()) + from_, static_cast<std::size_t>(to_ - from_)};
     }
 
+    // Whether the last byte decoded was a CR, so that a LF next is part of its Enter.
+    bool AfterCr() const { return decoder_.AfterCr(); }
+
     void SetKeyBytes(const KeyBytes& keyBytes) { decoder_.SetKeyBytes(keyBytes); }
     void SetFromTerminal(bool fromTerminal) { decoder_.SetFromTerminal(fromTerminal); }
 

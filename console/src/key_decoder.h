@@ -44,8 +44,8 @@ public:
     void SetKeyBytes(const KeyBytes& keyBytes) { keyBytes_ = keyBytes; }
     // Whether the bytes come from a terminal (the start), where an Esc and the byte
     // that arrives with it are one Alt key. From a pipe or a file nothing tells how
-    // bytes arrived: an Esc before a line end is the Esc key, and the line end ends
-    // the line as ever.
+    // bytes arrived: an Esc before a line end is the Esc key, and the line end still
+    // ends the line.
     void SetFromTerminal(bool fromTerminal) { fromTerminal_ = fromTerminal; }
     // One input byte.
     Keys Feed(std::uint8_t byte);
@@ -56,6 +56,8 @@ public:
     // Whether the decoder holds an Esc, an unfinished sequence or part of a
     // character, so the caller should wait only briefly for the next byte.
     bool Waiting() const { return state_ != State::Ground || utf8Held_ > 0; }
+    // Whether the last byte fed was a CR: a LF fed next is the same Enter.
+    bool AfterCr() const { return afterCr_; }
 
 private:
     enum class State {

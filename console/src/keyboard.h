@@ -40,8 +40,10 @@ bool HearsTyping();
 
 // At the program's end: the keys typed at a terminal that no prompt read (typed
 // ahead, or read with a prompt's keys and left over) go back to the terminal's
-// input in their order, for whatever reads it next (the shell), as keys left in the
-// terminal do; those up to a Ctrl-C were the program's. Nothing elsewhere: nothing
+// input in their order, in front of what the terminal still holds, for whatever
+// reads it next (the shell), as keys left in the terminal do; those up to a Ctrl-C
+// were the program's, and so is the LF of a last line ended by CR LF. No more goes
+// back than the terminal's input queue takes. Nothing elsewhere: nothing
 // is read ahead of a pipe, a file or a Windows console.
 void GiveBackUnread();
 

@@ -1,107 +1,83 @@
-// Line input with echo and the PC's editing keys.
-#include <array>
-#include <cstdint>
-#include <string>
-
-#include "console/console.h"
-#include "key_decoder.h"
 #include "read_line.h"
+
+#include "key_decoder.h"
 
 namespace console {
 namespace {
 
 constexpr std::size_t kMaxLength = 126;
 
-// The line buffer, kept between calls: the line being typed is its start. Erasing
-// only shortens the line, so the rest still holds the previous line and its end
-// (CR LF), which the recall keys bring back. Bytes never written are 0.
-std::array<std::uint8_t, kMaxLength + 2> lineBuffer{};
-
-void Echo(std::uint8_t character) {
-    char c = static_cast<char>(character);
-    WriteText(std::string_view(&c, 1));
-}
-
-// One cell back, over column 1 to column 80 of the row above.
-void CursorBack(const ScreenModel& m) {
-    int x = m.CursorColumn(), y = m.CursorRow();
-    if (x > 1) {
-        MoveCursor(static_cast<std::uint8_t>(x - 1), static_cast<std::uint8_t>(y));
-    } else if (y > 1) {
-        MoveCursor(kColumns, static_cast<std::uint8_t>(y - 1));
-    }
-}
-
-struct Line {
-    const ScreenModel& screen;
-    std::size_t length = 0;
-
-    void Append(std::uint8_t character) {
-        if (length == kMaxLength) return;
-        lineBuffer[length++] = character;
-        Echo(character);
-    }
-
-    void EraseLast() {
-        if (length == 0) return;
-        --length;
-        CursorBack(screen);
-        WriteText(" ");
-        CursorBack(screen);
-    }
-
-    // Brings back the buffer's character at the current length. False where the
-    // recall stops: a control code (a line's end), content never written, or a full line.
-    bool Recall() {
-        if (length == kMaxLength || lineBuffer[length] < 0x20) return false;
-        Echo(lineBuffer[length++]);
-        return true;
-    }
-
-    std::string Finish() {
-        lineBuffer[length] = '\r';
-        lineBuffer[length + 1] = '\n';
-        WriteLine();
-        return std::string(lineBuffer.begin(), lineBuffer.begin() + static_cast<std::ptrdiff_t>(length));
-    }
-};
+void Write(LineStep& step, std::uint8_t character) { step.echo.push_back({EchoStep::Kind::Write, character}); }
+void Back(LineStep& step) { step.echo.push_back({EchoStep::Kind::Back}); }
 
 }  // namespace
 
-void ResetLineBuffer() { lineBuffer.fill(0); }
+void LineEditor::Append(std::uint8_t character, LineStep& step) {
+    if (length_ == kMaxLength) return;
+    buffer_.bytes[length_++] = character;
+    Write(step, character);
+}
 
-std::optional<std::string> EditLine(const ScreenModel& screen, int (*nextKey)()) {
-    Line line{screen};
-    for (;;) {
-        const int key = nextKey();
-        switch (key) {
-            case keyboard::kEndOfInput:
-                // A last line without its line end is still a line.
-                if (line.length == 0) return std::nullopt;
-                return line.Finish();
-            case 0x0D:  // Enter
-                return line.Finish();
-            case 0x08:  // Backspace
-            case 0x13:  // Ctrl-S
-                line.EraseLast();
-                break;
-            case 0x1B:  // Esc
-            case 0x01:  // Ctrl-A
-                while (line.length > 0) line.EraseLast();
-                break;
-            case 0x04:  // Ctrl-D
-                line.Recall();
-                break;
-            case 0x06:  // Ctrl-F
-                while (line.Recall()) {
-                }
-                break;
-            default:
-                // Other control codes, Ctrl-Z, cursor and function keys do nothing.
-                if (key >= 0x20 && key <= 0xFF) line.Append(static_cast<std::uint8_t>(key));
-                break;
-        }
+// Back, blank, back.
+void LineEditor::EraseLast(LineStep& step) {
+    if (length_ == 0) return;
+    --length_;
+    Back(step);
+    Write(step, ' ');
+    Back(step);
+}
+
+// Brings back the buffer's character at the current length. False where the recall
+// stops: a control code (a line's end), content never written, or a full line.
+bool LineEditor::Recall(LineStep& step) {
+    if (length_ == kMaxLength || buffer_.bytes[length_] < 0x20) return false;
+    Write(step, buffer_.bytes[length_++]);
+    return true;
+}
+
+void LineEditor::Finish(LineStep& step) {
+    buffer_.bytes[length_] = '\r';
+    buffer_.bytes[length_ + 1] = '\n';
+    step.echo.push_back({EchoStep::Kind::NewLine});
+    step.over = true;
+    step.line = std::string(buffer_.bytes.begin(), buffer_.bytes.begin() + static_cast<std::ptrdiff_t>(length_));
+}
+
+LineStep LineEditor::Key(int key) {
+    LineStep step;
+    switch (key) {
+        case keyboard::kEndOfInput:
+            // A last line without its line end is still a line.
+            if (length_ == 0) {
+                step.over = true;
+            } else {
+                Finish(step);
+            }
+            break;
+        case 0x0D:  // Enter
+            Finish(step);
+            break;
+        case 0x08:  // Backspace
+        case 0x13:  // Ctrl-S
+            EraseLast(step);
+            break;
+        case 0x1B:  // Esc
+        case 0x01:  // Ctrl-A
+            while (length_ > 0) EraseLast(step);
+            break;
+        case 0x04:  // Ctrl-D
+            Recall(step);
+            break;
+        case 0x06:  // Ctrl-F
+            while (Recall(step)) {
+            }
+            break;
+        default:
+            // Other control codes, Ctrl-Z, cursor and function keys do nothing.
+            if (key >= 0x20 && key <= 0xFF) Append(static_cast<std::uint8_t>(key), step);
+            break;
     }
+    return step;
 }
 
 }  // namespace console

@@ -25,12 +25,16 @@ TerminalCapabilities CapabilitiesOf(const TerminalClues& clues) {
     TerminalCapabilities capabilities;
     if (clues.colorterm == "truecolor" || clues.colorterm == "24bit") {
         capabilities.colors = ColorDepth::Direct;
-    } else if (!clues.colorterm.empty() || clues.term.ends_with("-256color")) {
+    } else if (!clues.colorterm.empty() || clues.term.ends_with("-256color") ||
+               clues.term.find("-256color-") != std::string_view::npos) {  // screen-256color-bce
         capabilities.colors = ColorDepth::Indexed256;
     }
 
     const std::optional<bool> setting = clues.eraseSetting ? YesOrNo(*clues.eraseSetting) : std::nullopt;
-    const bool gnuScreen = clues.term == "screen" || clues.term.starts_with("screen.");
+    // GNU screen's own types ("screen", "screen-256color", "screen.xterm-256color" ...)
+    // erase in the terminal's colors unless their name says bce ("screen-bce").
+    const bool screenType = clues.term == "screen" || clues.term.starts_with("screen-") || clues.term.starts_with("screen.");
+    const bool gnuScreen = screenType && clues.term.find("bce") == std::string_view::npos;
     capabilities.erasesInBackground = setting.value_or(!gnuScreen || clues.tmux);
     return capabilities;
 }

@@ -35,10 +35,11 @@ struct TerminalClues {
 };
 
 // Colors: COLORTERM "truecolor" or "24bit" gives Direct; any other COLORTERM, or a
-// TERM ending in "-256color", Indexed256; else Ansi16. Erasing: the erase variable
+// TERM ending in "-256color" (or with "-256color-" in it: "screen-256color-bce"),
+// Indexed256; else Ansi16. Erasing: the erase variable
 // where it says yes or no; else not for GNU screen's terminal types ("screen",
-// "screen.*") outside tmux, which announces the same types but erases in the
-// background; else it does.
+// "screen-*", "screen.*", with no "bce" in the name) outside tmux, which announces
+// the same types but erases in the background; else it does.
 TerminalCapabilities CapabilitiesOf(const TerminalClues& clues);
 
 }  // namespace console

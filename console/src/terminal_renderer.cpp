@@ -36,7 +36,10 @@
 //                                 ANSI-BBS); the other colors as above
 //                       A blank whose foreground is its background goes in a pen of
 //                       that background with another foreground, so that a terminal
-//                       that draws the cursor in the cell's foreground shows it.
+//                       that draws the cursor in the cell's foreground shows it. A
+//                       blank on the terminal's own background is erased in SGR 0,
+//                       the terminal's own colors, foreground too, and drawn so where
+//                       that costs no more.
 //   LF                  at the close only, when the last row holds something: the
 //                       terminal scrolls one line so that its own text goes below.
 //   BEL                 the bell, a tone's sound where no tone generator sounds it:
@@ -105,6 +108,7 @@ struct Sgr {
 
 Sgr SgrOf(const TerminalView& view, int attribute) {
     Sgr sgr;
+    if (attribute == kOwnPen) return sgr;
     const int fg = Foreground(attribute), bg = Background(attribute);
     const OwnColors own = ShownAsOwn(static_cast<Attribute>(attribute), view.own);
     if (!own.foreground) {
@@ -136,7 +140,7 @@ void AppendColor(std::string& out, bool foreground, int color, ColorDepth colors
     }
 }
 
-void AppendPen(std::string& out, const TerminalView& view, int from, Attribute to) {
+void AppendPen(std::string& out, const TerminalView& view, int from, int to) {
     const Sgr want = SgrOf(view, to);
     Sgr was = from < 0 ? Sgr{} : SgrOf(view, from);
     // An unknown pen starts from SGR 0, which also clears any bold, underline or
@@ -178,10 +182,10 @@ void AppendPen(std::string& out, const TerminalView& view, int from, Attribute t
     out += 'm';
 }
 
-void SetPen(TerminalView& view, Attribute attribute, std::string& out) {
-    if (view.pen == attribute) return;
-    AppendPen(out, view, view.pen, attribute);
-    view.pen = attribute;
+void SetPen(TerminalView& view, int pen, std::string& out) {
+    if (view.pen == pen) return;
+    AppendPen(out, view, view.pen, pen);
+    view.pen = pen;
 }
 
 int VisibleColumns(const TerminalView& view) { return std::min(view.columns, kColumns); }
@@ -198,16 +202,29 @@ bool NeedsVisibleForeground(const Cell& cell) {
     return BlankGlyph(cell.character) && Foreground(cell.attribute) == Background(cell.attribute);
 }
 
+// --- Blanks on the terminal's own background -------------------------------------
+// Such a blank shows no foreground either, but a terminal keeps the pen's foreground
+// in the cells it erases or is written, and draws the cursor in it: after the
+// program, the shell's cursor over them would be the program's light gray on a
+// light terminal. Drawn in the terminal's own colors (kOwnPen) where that costs no
+// more, and erased in them always.
+
+bool OnOwnBackground(const TerminalView& view, const Cell& cell) {
+    return BlankGlyph(cell.character) && !Blink(cell.attribute) && ShownAsOwn(cell.attribute, view.own).background;
+}
+
 // Whether the terminal, drawing in `pen` (-1 unknown), shows `cell` as it is: in its
-// own attribute, or for a blank that needs a visible foreground, in its background
-// and blink with a foreground by number that differs.
+// own attribute; for a blank that needs a visible foreground, in its background and
+// blink with a foreground by number that differs; for a blank on the terminal's own
+// background, also in the terminal's own colors.
 bool ShowsAs(const TerminalView& view, int pen, const Cell& cell) {
+    if (pen == kOwnPen) return OnOwnBackground(view, cell);
     if (!NeedsVisibleForeground(cell)) return pen == cell.attribute;
     return pen >= 0 && Background(pen) == Background(cell.attribute) && Blink(pen) == Blink(cell.attribute) &&
            Foreground(pen) != Background(pen) && SgrOf(view, pen).foreground >= 0;
 }
 
-int SgrCost(const TerminalView& view, int from, Attribute to) {
+int SgrCost(const TerminalView& view, int from, int to) {
     if (from == to) return 0;
     std::string sgr;
     AppendPen(sgr, view, from, to);
@@ -236,24 +253,29 @@ std::optional<Cell> NextDrawnInItsAttribute(const TerminalView& view, const Scre
 
 // The pen to draw `cell` in, the update drawing the model's changed cells from
 // index `following` on after it: the cell's own attribute; for a blank that needs a
-// visible foreground, the pen in use where that shows it, else the pen that shows it
-// at the least cost for its own SGR and that of the next cell drawn in its own
-// attribute.
-Attribute PenFor(const TerminalView& view, const Cell& cell, const ScreenModel& model, int following) {
-    if (!NeedsVisibleForeground(cell)) return cell.attribute;
-    if (ShowsAs(view, view.pen, cell)) return static_cast<Attribute>(view.pen);
+// visible foreground or stands on the terminal's own background, the pen in use
+// where that shows it, else the pen that shows it at the least cost for its own SGR
+// and that of the next cell drawn in its own attribute (the terminal's own colors
+// first, then light gray, when they cost the same).
+int PenFor(const TerminalView& view, const Cell& cell, const ScreenModel& model, int following) {
+    const bool ownBackground = OnOwnBackground(view, cell);
+    if (!NeedsVisibleForeground(cell) && !ownBackground) return cell.attribute;
+    if (ShowsAs(view, view.pen, cell)) return view.pen;
     const std::optional<Cell> next = NextDrawnInItsAttribute(view, model, following);
-    Attribute best = cell.attribute;
+    int best = cell.attribute;
     int bestCost = std::numeric_limits<int>::max();
-    for (int i = 0; i < 16; ++i) {
-        const int fg = (Foreground(kStartAttribute) + i) % 16;  // light gray first, when all cost the same
-        const auto pen = static_cast<Attribute>((cell.attribute & 0xF0) | fg);
-        if (!ShowsAs(view, pen, cell)) continue;
+    const auto consider = [&](int pen) {
+        if (!ShowsAs(view, pen, cell)) return;
         const int cost = SgrCost(view, view.pen, pen) + (next ? SgrCost(view, pen, next->attribute) : 0);
         if (cost < bestCost) {
             best = pen;
             bestCost = cost;
         }
+    };
+    if (ownBackground) consider(kOwnPen);
+    for (int i = 0; i < 16; ++i) {
+        const int fg = (Foreground(kStartAttribute) + i) % 16;
+        consider((cell.attribute & 0xF0) | fg);
     }
     return best;
 }
@@ -394,7 +416,7 @@ void AppendRepaint(TerminalView& view, const ScreenModel& model, std::string& ou
     if (blanks[clearIn] == 0) clearIn = model.cells[0].attribute & 0x7F;
     if (view.capabilities.erasesInBackground) {
         view.front.fill(Cell{0x20, clearIn});
-        SetPen(view, PenFor(view, view.front[0], model, 0), out);
+        SetPen(view, OnOwnBackground(view, view.front[0]) ? kOwnPen : PenFor(view, view.front[0], model, 0), out);
     } else if (view.own.foreground && view.own.background) {
         // The erase leaves the terminal's own colors, which are the start colors.
         view.front.fill(Cell{0x20, kStartAttribute});

@@ -14,6 +14,10 @@
 
 namespace console::terminal_renderer {
 
+// A pen beyond the attributes: the terminal's own colors (SGR 0), no blink, for the
+// blanks on its own background.
+inline constexpr int kOwnPen = 0x100;
+
 // What the terminal shows, as far as the bytes sent so far tell.
 struct TerminalView {
     int columns = kColumns;  // the terminal's size; drawing is clipped to it
@@ -29,7 +33,7 @@ struct TerminalView {
     bool autowrapOff = false;
     bool contentKnown = false;  // false: the next update clears the terminal and repaints
     FrontBuffer front{};     // the cells shown
-    int pen = -1;            // the SGR state as an attribute, -1 unknown
+    int pen = -1;            // the SGR state as an attribute, kOwnPen, or -1 unknown
     int cursorX = -1;        // 0-based position of the terminal's cursor, -1 unknown
     int cursorY = -1;
     int cursorShown = -1;    // 1 shown, 0 hidden, -1 unknown

@@ -1,6 +1,5 @@
 // The one point where the program waits: for keys, for a pause's time, for the next
-// try of a call another program holds up, and (POSIX) for a file that takes output
-// slowly. Before each wait, and again after every console signal or console event
+// try of a call another program holds up, and for a file that takes output slowly. Before each wait, and again after every console signal or console event
 // that interrupts it, it shows what is drawn; a signal that arrives at any moment,
 // also just before the wait begins, ends that wait at once, so none is slept
 // through. What the wait learns instead of what it waited for (a Ctrl-Break, a
@@ -12,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/file_wait.h"
 #include "output.h"
 
 namespace console::wait_point {
@@ -47,6 +47,10 @@ Deadline After(unsigned ms);
 // back and takes again (POSIX). Until then nothing is shown.
 void Open(Output& shown);
 
+// Whether a wait has returned since the last call (true at the start, and after
+// Open): keys may have been typed meanwhile, for the console to look at once.
+bool TakeWaited();
+
 // For input to read (POSIX: standard input; Windows: console input) until `until`
 // (nullopt: no limit), a Ctrl-Break included. A pipe or file is always ready.
 Woke ForKeys(std::optional<Deadline> until);
@@ -54,5 +58,10 @@ Woke ForKeys(std::optional<Deadline> until);
 // Until `until`, hearing what `hears` says: a pause hears no Ctrl-Break (it waits
 // for the next text write or key read), the wait between two tries of a call does.
 Woke ForTime(Deadline until, Hears hears = {});
+
+// Until `file` takes more output (or has failed, for the write that follows to
+// tell), a Ctrl-Break included, and keys typed meanwhile where `typing` (Hears).
+// Windows: Ready at once, since writes there block until the bytes are taken.
+Woke ForWritable(FileHandle file, bool typing);
 
 }  // namespace console::wait_point

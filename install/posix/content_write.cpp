@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "console/posix/wait_until_writable.h"
+#include "console/file_wait.h"
 #include "settings_content.h"
 
 namespace installer {
@@ -18,7 +18,7 @@ IoOutcome WriteContent(int fd, std::string_view content, bool atStart) {
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && !atStart && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A FIFO or device may take its bytes slowly or never.
-            console::WaitUntilWritable(fd);
+            console::WaitUntilWritable(console::FileHandle{fd});
             continue;
         }
         if (written <= 0) {

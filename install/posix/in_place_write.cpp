@@ -17,15 +17,16 @@ namespace {
 // Waits until no other installer holds the file, then holds it until it is closed;
 // a holder that keeps it past kLockPatience ends the run with code 33, nothing
 // written. A file system that keeps no locks (ENOLCK), or a kernel without this
-// kind (EINVAL), is written unlocked, as it always was.
+// kind (EINVAL), is written unlocked: no other installer can hold the lock there
+// either.
 IoOutcome LockWholeFile(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;  // from offset 0, length 0: to the end, however long
     // Held by another: EAGAIN, or EACCES on some systems.
-    const int error = RetryWhileHeldFor(
+    const int error = files::RetryWhileHeldFor(
         [&] { return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno == EACCES ? EAGAIN : errno; }, EAGAIN,
-        kLockPatience);
+        files::kLockPatience);
     if (error == 0 || error == ENOLCK || error == EINVAL) return {};
     if (error == EAGAIN) return RefusedWith(kLocked, IoStep::Open, std::string(kLockedCause));
     return FailedWith(error, IoStep::Open);

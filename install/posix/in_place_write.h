@@ -9,7 +9,7 @@
 //     open-file-description lock on the whole file (F_OFD_SETLK, tried again while
 //     another holds it: retry_while_held.h, for at most kLockPatience, after
 //     which the run ends with code 33), let go when the file is closed; the
-//     news program takes none and reads as ever.
+//     news program takes none, so its reads are never held up.
 //   - Room first: before the first byte changes, the whole content must fit, within
 //     the file size limit and in space the file system reserves for it (fallocate,
 //     keeping the size, where the file system can); where it does not, the report
@@ -24,6 +24,8 @@
 #include "open_file.h"
 
 namespace installer {
+
+using files::FileDescriptor;
 
 // Writes `content` into `file`, opened for writing, and closes it.
 IoOutcome WriteInPlace(std::string_view content, FileDescriptor file);

@@ -3,7 +3,7 @@
 // what others rely on, and so that a run as root lends no one its power:
 //
 // 1. The name is looked up once, its links followed by the safe steps only
-//    (link_resolution.h), and what it leads to is opened for writing through its
+//    (path_walk.h), and what it leads to is opened for writing through its
 //    own descriptor, never cut or created, and never blocking (a FIFO of that
 //    name must not hang the run where no key or signal is heard); a regular file
 //    under a lease is opened once the lease has broken, a FIFO once a reader has
@@ -38,12 +38,13 @@
 #include <utility>
 
 #include "content_write.h"
-#include "console/posix/signals_held.h"
+#include "console/file_wait.h"
+#include "file_status.h"
 #include "in_place_write.h"
 #include "io_failure.h"
-#include "link_resolution.h"
 #include "old_file_likeness.h"
 #include "open_file.h"
+#include "path_walk.h"
 #include "retry_while_held.h"
 #include "settings_content.h"
 #include "temporary_file.h"
@@ -51,12 +52,15 @@
 namespace installer {
 namespace {
 
-// Holds, for its lifetime, every signal the console answers: the signals that end
-// the program (SIGTERM ... SIGUSR1, SIGALRM and the rest), job control, a resize.
-// The console's handlers only note a signal, and the console acts on it at its next
-// operation; held, none interrupts a file step either. SIGXFSZ needs no holding: the
-// console ignores it, so a write past the file size limit fails with EFBIG, and the
-// new file is removed.
+using files::FileDescriptor;
+using files::FoundFile;
+
+// Holds, for its lifetime, every signal the console answers: those it ends the
+// program on (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals and
+// the like), job control, a resize. The console's handlers only note a signal, and
+// the console acts on it at its next operation; held, none interrupts a file step
+// either. SIGXFSZ is not among them and is not held: the console ignores it, so a
+// write past the file size limit fails with EFBIG, and the new file is removed.
 using TerminationSignalsHeld = console::SignalsHeld;
 
 // Where the name no longer holds the file found: someone else changed it, and what
@@ -65,9 +69,8 @@ IoOutcome ReplacedMeanwhile(IoStep step) {
     return RefusedWith(kHardwareFailure, step, "replaced by another program meanwhile, and left as it is");
 }
 
-// A file with no write bit for anyone, refused whoever runs the program.
-bool ReadOnly(const struct stat& status) { return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
+// A file with no write bit for anyone, refused whoever runs the program
+// (files::HasAWriteBit), with what to do.
 IoOutcome RefusedAsReadOnly() {
     IoOutcome refused = FailedWith(EACCES, IoStep::Open);
     refused.cause = "read-only, no write bit set for anyone: give it one (chmod u+w) to let it be replaced";
@@ -77,7 +80,7 @@ IoOutcome RefusedAsReadOnly() {
 // The directory `directory` as a path, for a cause line; "" where it has none.
 std::string DirectoryPath(int directory) {
     char path[PATH_MAX];
-    const ssize_t length = ::readlink(DescriptorPath(directory).c_str(), path, sizeof path);
+    const ssize_t length = ::readlink(files::DescriptorPath(directory).c_str(), path, sizeof path);
     if (length <= 0 || length == static_cast<ssize_t>(sizeof path)) return "";
     return std::string(path, static_cast<std::size_t>(length));
 }
@@ -103,11 +106,11 @@ IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     if (S_ISBLK(found.status.st_mode)) {
         return RefusedWith(kAccessDenied, IoStep::Open, "a block device, which is never written");
     }
-    if (S_ISREG(found.status.st_mode) && ReadOnly(found.status)) return RefusedAsReadOnly();
-    const auto open = [&] { return OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
+    if (S_ISREG(found.status.st_mode) && !files::HasAWriteBit(found.status)) return RefusedAsReadOnly();
+    const auto open = [&] { return files::OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
     int error = open();
-    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = RetryWhileHeld(open, EWOULDBLOCK);
-    if (error == ENXIO && S_ISFIFO(found.status.st_mode)) error = RetryWhileHeld(open, ENXIO);
+    if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = files::RetryWhileHeld(open, EWOULDBLOCK);
+    if (error == ENXIO && S_ISFIFO(found.status.st_mode)) error = files::RetryWhileHeld(open, ENXIO);
     if (error == ESTALE) return ReplacedMeanwhile(IoStep::Open);
     if (error != 0) return FailedWith(error, IoStep::Open);
     return {};
@@ -161,7 +164,7 @@ Replacement ReplaceThroughTemporary(std::string_view content, const FoundFile& f
     }
     if (IoOutcome written = WriteContent(temporary.Fd(), content, true); written.code != 0) return {written};
     if (IoOutcome finished = temporary.Finish(); finished.code != 0) return {finished};
-    if (!StillThere(found)) return {ReplacedMeanwhile(IoStep::Rename)};
+    if (!files::StillThere(found)) return {ReplacedMeanwhile(IoStep::Rename)};
     // From here to the rename the new file has a name: two calls.
     if (int error = temporary.Name()) return {FailedWith(error, IoStep::CreateTemporary), Fallback::NamedTemporary};
     if (int error = temporary.PutInPlaceOf(found.name)) return {FailedWith(error, IoStep::Rename)};
@@ -178,17 +181,32 @@ IoOutcome SyncDirectory(const FoundFile& found) {
     return {};
 }
 
+// The walk to the file "TALVN.CFG" leads to, as the installer reports it: a failure
+// or refusal on the way is a FollowLink step once a link was followed.
+IoOutcome FindSettingsFile(FoundFile& found) {
+    const files::Walk walk = files::FindFile(kSettingsFileName, found);
+    if (walk.error == 0) return {};
+    const IoStep step = walk.followedLink ? IoStep::FollowLink : IoStep::Open;
+    if (walk.unsafe == files::Unsafe::Transition) {
+        return RefusedWith(kAccessDenied, step,
+                           Printable(files::UnsafeWay(walk) +
+                                     "; run as root, the installer follows such a way only to what that user owns"));
+    }
+    if (walk.unsafe != files::Unsafe::No) return RefusedWith(kAccessDenied, step, files::UnsafeCause(walk));
+    return FailedWith(walk.error, step);
+}
+
 IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     const std::string content = SettingsFileContent(settings);
     FoundFile found;
-    if (IoOutcome outcome = FindFile(kSettingsFileName, found); outcome.code != 0) return outcome;
+    if (IoOutcome outcome = FindSettingsFile(found); outcome.code != 0) return outcome;
     if (IoOutcome removed = DirectoryRemoved(found); removed.code != 0) return removed;
     FileDescriptor existing;
     struct stat old {};
     if (found.file) {
         if (IoOutcome opened = OpenForWriting(found, existing); opened.code != 0) return opened;
         if (::fstat(existing.Get(), &old) != 0) return FailedWith(errno, IoStep::Open);
-        if (ReadOnly(old)) return RefusedAsReadOnly();
+        if (!files::HasAWriteBit(old)) return RefusedAsReadOnly();
         if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return WriteInPlace(content, std::move(existing));
     }
 

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <utility>
 
-#include "link_resolution.h"
+#include "found_file.h"
 
 namespace installer {
 namespace {
@@ -79,7 +79,7 @@ IoOutcome TemporaryFile::Finish() {
     if (hidden_.empty()) {
         // Without /proc nothing could name it once closed: Name then fails, and the
         // content goes to a named file instead.
-        handle_ = FileDescriptor(::open(DescriptorPath(file_.Get()).c_str(), O_PATH | O_CLOEXEC));
+        handle_ = FileDescriptor(::open(files::DescriptorPath(file_.Get()).c_str(), O_PATH | O_CLOEXEC));
     }
     if (int error = file_.Close()) return FailedWith(error, IoStep::Close);
     return {};
@@ -88,7 +88,7 @@ IoOutcome TemporaryFile::Finish() {
 int TemporaryFile::Name() {
     if (!hidden_.empty()) return 0;
     if (!handle_) return ENOENT;
-    const std::string self = DescriptorPath(handle_.Get());
+    const std::string self = files::DescriptorPath(handle_.Get());
     return WithFreeName([&] {
         std::string hidden = HiddenName();
         if (::linkat(AT_FDCWD, self.c_str(), directory_, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;

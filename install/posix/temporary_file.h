@@ -14,6 +14,8 @@
 
 namespace installer {
 
+using files::FileDescriptor;
+
 class TemporaryFile {
 public:
     TemporaryFile() = default;

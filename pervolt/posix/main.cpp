@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "converter.h"
+#include "host_dos_name.h"
 #include "standard_options.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
             return *status;
         }
     }
+    // Before the console starts and before any file is looked at.
+    const auto form = pervolt::DosNameFormOfEnvironment();
+    if (!form) return 2;
     console::StartConsole(console::Keyboard::None);
-    pervolt::RunConverter(arguments);
+    pervolt::RunConverter(arguments, *form);
 }

@@ -30,9 +30,9 @@ int RenameNoReplaceAt(int fromDirectory, const std::string& from, int toDirector
 
 int ExistingFile::RenameNoReplace(const std::string& to) const {
     struct stat now {};
-    if (::fstatat(directory_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (::fstatat(directory_.Get(), name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (now.st_dev != device_ || now.st_ino != inode_) return ESTALE;
-    return RenameNoReplaceAt(directory_, name_, AT_FDCWD, to);
+    return RenameNoReplaceAt(directory_.Get(), name_, AT_FDCWD, to);
 }
 
 }  // namespace pervolt

@@ -1,11 +1,7 @@
-// The handle is kept as a C runtime descriptor, so the class is the same on every
-// platform. Other programs may go on reading, writing and renaming the file while
-// it is open: the converter renames it itself. The read-only attribute makes the
-// open fail for every user, administrators included.
+// Other programs may go on reading, writing and renaming the file while it is open:
+// the converter renames it itself. The read-only attribute makes the open fail for
+// every user, administrators included.
 #include <windows.h>
-#include <io.h>
-
-#include <cstdint>
 
 #include "existing_file.h"
 #include "wide_text.h"
@@ -13,22 +9,13 @@
 namespace pervolt {
 
 ExistingFile::ExistingFile(const std::string& path) : path_(path) {
-    HANDLE handle = CreateFileW(WideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return;
-    fd_ = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), 0);
-    if (fd_ < 0) CloseHandle(handle);
-}
-
-ExistingFile::~ExistingFile() {
-    if (fd_ >= 0) _close(fd_);
+    file_ = files::FileHandle(CreateFileW(WideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A device name (NUL, CON, COM1) opens as a character device, a pipe's name as a pipe.
-bool ExistingFile::IsRegularFile() const {
-    return fd_ >= 0 && GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd_))) == FILE_TYPE_DISK;
-}
+bool ExistingFile::IsRegularFile() const { return file_ && GetFileType(file_.Get()) == FILE_TYPE_DISK; }
 
 // Not looked into on Windows: a symbolic link there takes a privilege to make, and
 // its name moves as any other.

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "command_tail.h"
 #include "converter.h"
+#include "host_dos_name.h"
 #include "standard_options.h"
 #include "wide_text.h"
 
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
             return *status;
         }
     }
+    // Before the console starts and before any file is looked at.
+    const auto form = pervolt::DosNameFormOfEnvironment();
+    if (!form) return 2;
     console::StartConsole(console::Keyboard::None);
     const std::string_view arguments[] = {tail};
-    pervolt::RunConverter(arguments);
+    pervolt::RunConverter(arguments, *form);
 }

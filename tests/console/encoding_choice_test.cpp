@@ -125,5 +125,42 @@ TEST_F(EncodingChoice, KeyBytesMapToCodePage437) {
     EXPECT_EQ(key(0xC0), 0);     // A grave: not in code page 437
 }
 
+// A locale the machine lacks still gives its keys by the code set its name gives,
+// whichever variable names it; one the table knows not gets ASCII keys only.
+TEST_F(EncodingChoice, KeyBytesOfALocaleTheMachineLacksComeFromItsName) {
+    Set(kCharsetVariable, nullptr);
+    Set("LC_ALL", nullptr);
+    const struct {
+        const char* variable;
+        const char* locale;
+        int byte, key;  // key 0: no character
+    } rows[] = {
+        {"LANG", "fr_FR.ISO-8859-1", 0xE9, 0x82},       // e acute
+        {"LC_CTYPE", "fr_FR.iso88591", 0xE7, 0x87},     // c cedilla
+        {"LC_ALL", "de_DE.ISO-8859-15@euro", 0xFC, 0x81},  // u diaeresis
+        {"LC_ALL", "de_DE.ISO-8859-15", 0xA4, 0},       // the euro sign, not in code page 437
+        {"LC_ALL", "fr_FR.ISO-8859-1", 0xA4, 0},        // the currency sign, not either
+        {"LC_ALL", "de_DE.ISO-8859-15", 0xBD, 0},       // oe, where ISO-8859-1 has one half
+        {"LC_ALL", "fr_FR.ISO-8859-1", 0xBD, 0xAB},     // one half
+        {"LANG", "en_US.CP1252", 0x83, 0x9F},           // f with hook, at 0x80-0x9F
+        {"LANG", "en_US.CP1252", 0x80, 0},              // the euro sign
+        {"LANG", "fr_FR.ISO-8859-1", 0x83, 0},          // a C1 control
+        {"LANG", "ru_RU.KOI8-R", 0xC1, 0},              // no table, no locale: ASCII only
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.variable << "=" << row.locale << ", byte " << row.byte);
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) Set(name, nullptr);
+        Set(row.variable, row.locale);
+        const TerminalEncoding got = FromEnvironment();
+        EXPECT_STREQ(Name(got.charset), "ascii");
+        EXPECT_FALSE(got.keys.utf8);
+        EXPECT_EQ(got.keys.high[row.byte - 0x80], row.key);
+        // A file name typed there shows by the same bytes.
+        const std::string typed{'c', 'a', 'f', static_cast<char>(row.byte)};
+        EXPECT_EQ(Cp437FromTyped(typed, got.keys), "caf" + std::string(1, row.key != 0 ? static_cast<char>(row.key) : '?'));
+    }
+    for (const char* name : {"LC_CTYPE", "LANG"}) Set(name, nullptr);
+}
+
 }  // namespace
 }  // namespace console::encoding

@@ -2,7 +2,8 @@
 // writing each line it got as "<line>", and exits 100 on the failed read.
 //
 // read_line_probe FILE first writes "ready" and keeps busy, reading no keys, until
-// FILE exists: keys typed meanwhile are typed ahead of the first read.
+// FILE exists: keys typed meanwhile are typed ahead of the first read. With a second
+// argument "write" it then writes "released" before it reads.
 #include <unistd.h>
 
 #include <string>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         console::WriteLine("ready");
         while (access(argv[1], F_OK) != 0) console::Pause(20);
+        if (argc > 2 && std::string(argv[2]) == "write") console::WriteLine("released");
     }
     for (;;) {
         std::optional<std::string> line = console::ReadLine();

@@ -1,4 +1,4 @@
-#include "console/posix/signals_held.h"
+#include "console/file_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -30,8 +30,15 @@ TEST(TerminalCapabilities, EachEnvironmentGetsItsColorsAndErase) {
         {"screen", "", false, kUnset, ColorDepth::Ansi16, false},
         {"screen.xterm-256color", "", false, kUnset, ColorDepth::Indexed256, false},
         {"screen", "", true, kUnset, ColorDepth::Ansi16, true},
-        {"screen-256color", "", false, kUnset, ColorDepth::Indexed256, true},
+        {"screen-256color", "", false, kUnset, ColorDepth::Indexed256, false},
+        {"screen.linux", "", false, kUnset, ColorDepth::Ansi16, false},
+        {"screen-16color", "", false, kUnset, ColorDepth::Ansi16, false},
+        {"screen-256color", "", true, kUnset, ColorDepth::Indexed256, true},
+        // Those whose name says bce erase in the background, as terminfo has it.
         {"screen-bce", "", false, kUnset, ColorDepth::Ansi16, true},
+        {"screen-256color-bce", "", false, kUnset, ColorDepth::Indexed256, true},
+        {"screen.xterm-bce", "", false, kUnset, ColorDepth::Ansi16, true},
+        {"screenful", "", false, kUnset, ColorDepth::Ansi16, true},  // not one of screen's types
         // The setting says so for any terminal, either way, in any case.
         {"xterm", "", false, "no", ColorDepth::Ansi16, false},
         {"xterm", "", false, "OFF", ColorDepth::Ansi16, false},

@@ -20,9 +20,10 @@ using pty_terminal::Session;
 
 // Starts the probe and waits for its "ready" on row 1: from then on the terminal is
 // the program's. It reads keys once `release` exists ("/" always does).
-Session StartProbe(const std::string& release = "/") {
+Session StartProbe(const std::string& release = "/", const std::string& then = "") {
     pty_terminal::Options options;
     options.argv = {READ_LINE_PROBE, release};
+    if (!then.empty()) options.argv.push_back(then);
     Session s = Session::Start(options);
     EXPECT_TRUE(s.WaitForText("ready")) << s.ScreenText();
     return s;
@@ -122,6 +123,21 @@ TEST(TerminalKeys, KeysTypedAheadNeverEchoByThemselves) {
     ASSERT_TRUE(s.WaitForText("<abc>")) << s.ScreenText();
     EXPECT_EQ(s.RowText(2).substr(0, 4), "abc ") << s.ScreenText();
     EXPECT_EQ(s.Cell(1, 2).fg, kLightCyan);
+}
+
+// Keys typed while no prompt reads are taken in by the first text write after the
+// wait; they are kept, in order, for the prompt after it, which gets them whole.
+TEST(TerminalKeys, KeysTakenInByATextWriteReachTheNextPrompt) {
+    const test_support::TemporaryDirectory directory;
+    const std::filesystem::path release = directory.Path() / "release";
+    Session s = StartProbe(release.string(), "write");
+    s.Send("abc\r");
+    s.Settle();
+
+    test_support::WriteFile(release, "\n");
+    ASSERT_TRUE(s.WaitForText("<abc>")) << s.ScreenText();
+    EXPECT_EQ(s.RowText(2).substr(0, 9), "released ") << s.ScreenText();
+    EXPECT_EQ(s.RowText(3).substr(0, 4), "abc ") << s.ScreenText();
 }
 
 // A terminal that goes away ends the program; it neither hangs nor spins.

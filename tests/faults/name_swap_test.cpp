@@ -178,4 +178,32 @@ TEST(ConverterRun, ADirectorySwappedForALinkAfterTheLookMovesNothingFromWhereThe
     EXPECT_EQ(ReadFile(board / test_support::kNewsFileName), "the user's news\r\n");
 }
 
+// The converter's argument swapped for another file of the user's between its look
+// and its open, or at its last look at the name just before the rename: the name no
+// longer holds the file looked at, so the rename refuses, and the file put there
+// keeps its name. The news name then holds nothing.
+TEST(ConverterRun, AFileSwappedBeforeTheRenameKeepsItsNameAndTheNewsNameStaysFree) {
+    for (const std::string after : {"open", "fstatat"}) {
+        SCOPED_TRACE("swapped after " + after);
+        test_support::TemporaryDirectory root;
+        const fs::path board = root.Path() / "board";
+        fs::create_directory(board);
+        WriteFile(board / "NEWS.ANS", "the news looked at\r\n");
+        WriteFile(board / "swap", "another file of the user's\r\n");
+        GiveToTheUser({board, board / "NEWS.ANS", board / "swap"});
+
+        const CommandResult run =
+            RunWithSwap(board, {"NEWS.ANS", "swap", after}, ShellQuoted(PERVOLT_PROGRAM) + " NEWS.ANS < /dev/null");
+
+        ASSERT_EQ(SwapLog(board), "swapped NEWS.ANS after " + after + "\n") << run.output;
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("Renaming NEWS.ANS\nRename failed: its name was given to another file meanwhile\n"),
+                  std::string::npos)
+            << run.output;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(board / test_support::kNewsFileName)));
+        EXPECT_EQ(ReadFile(board / "NEWS.ANS"), "another file of the user's\r\n");
+        EXPECT_EQ(test_support::ListDirectory(board), std::vector<std::string>{"NEWS.ANS"});
+    }
+}
+
 }  // namespace

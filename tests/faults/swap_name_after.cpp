@@ -7,6 +7,9 @@
 //   ORVANE_SWAP_AFTER=open     after the first open (or openat) of a path whose last
 //                              step is ORVANE_SWAP_NAME: the program has looked once
 //   ORVANE_SWAP_AFTER=fsync    after the first fsync: the new content is written
+//   ORVANE_SWAP_AFTER=fstatat  after the first fstatat of a path whose last step is
+//                              ORVANE_SWAP_NAME (or ORVANE_SWAP_WHEN): a look at the
+//                              name itself, such as the converter's just before its rename
 //   ORVANE_SWAP_WHEN=name      with ORVANE_SWAP_AFTER=open: the last step whose open
 //                              makes the swap (default ORVANE_SWAP_NAME), for a
 //                              directory on the way swapped once the file in it is seen
@@ -17,6 +20,7 @@
 // Without ORVANE_SWAP_NAME every call goes through unchanged.
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -94,6 +98,13 @@ int openat64(int directory, const char* path, int flags, ...) {
     INTERPOSED_MODE(flags);
     static auto real = Next<OpenAtFunction>("openat64");
     return Opened(real(directory, path, flags, mode), path);
+}
+
+int fstatat(int directory, const char* path, struct stat* status, int flags) {
+    static auto real = Next<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    const int result = real(directory, path, status, flags);
+    if (result == 0) SwapAfter("fstatat", path);
+    return result;
 }
 
 int fsync(int fd) {

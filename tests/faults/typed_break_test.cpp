@@ -91,6 +91,9 @@ TEST(TypedBreak, CtrlCAfterTheSixthAnswerEndsTheRunAtTheCompletionLine) {
         {"typed with the sixth answer", "Example\r\x03", "", 255, "^C", ""},
         {"typed while the tone sounds", "Example\r", "\x03", 255, "^C", ""},
         {"other keys typed while the tone sounds", "Example\r", "xyz", 0, "Installation Complete...", "xyz"},
+        // Byte for byte what came after the last Ctrl-C, that key itself not among them.
+        {"keys around Ctrl-Cs typed while the tone sounds", "Example\r", "ab\x03" "c\x03" "d\xc3\xa9" "f", 255, "^C",
+         "d\xc3\xa9" "f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +119,46 @@ TEST(TypedBreak, CtrlCAfterTheSixthAnswerEndsTheRunAtTheCompletionLine) {
         }
         // The file was written before the tone.
         EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kExampleFile);
+    }
+}
+
+// The installer, then a reader that keeps every byte the terminal holds for the next
+// program in `file`, until none has come for a second.
+Session StartWithNextKeysInto(const fs::path& directory, const std::string& file) {
+    pty_terminal::Options options;
+    options.argv = {"/bin/sh", "-c",
+                    "\"$0\"; status=$?; stty -icanon -echo -icrnl min 0 time 10; cat > \"$1\"; exit $status",
+                    INSTALL_PROGRAM, file};
+    options.cwd = directory.string();
+    return Session::Start(options);
+}
+
+TEST(KeysGivenBack, WhatNoPromptReadReachesTheNextProgramByteForByte) {
+    if (const auto why = GivingBackUnavailable()) GTEST_SKIP() << *why;
+    // More than the terminal's input queue takes (4,095 bytes): none may be lost.
+    std::string burst;
+    for (int i = 0; i < 6000; ++i) burst += static_cast<char>('a' + i % 26);
+    const struct {
+        std::string what;
+        std::string sixthAnswer;  // typed in one go
+        std::string nextReads;
+    } cases[] = {
+        {"a burst beyond the input queue after the last answer", "Example\r" + burst, burst},
+        {"the last answer ended by CR LF", "Example\r\n", ""},
+        {"CR LF, then other keys", "Example\r\nxyz", "xyz"},
+        {"CR, then other keys", "Example\rxyz", "xyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        Session s = StartWithNextKeysInto(directory.Path(), "next-keys");
+        ASSERT_TRUE(AnswerFive(s)) << s.ScreenText();
+        s.Send(c.sixthAnswer);
+        ASSERT_EQ(s.WaitExit(kPatience), 0) << s.ScreenText();
+        EXPECT_EQ(ReadFile(directory.Path() / "TALVN.CFG"), kExampleFile);
+        const std::string next = ReadFile(directory.Path() / "next-keys");
+        EXPECT_EQ(next.size(), c.nextReads.size());
+        EXPECT_TRUE(next == c.nextReads) << "the next program read " << next.substr(0, 80) << "...";
     }
 }
 

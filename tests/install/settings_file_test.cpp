@@ -297,6 +297,11 @@ void RemoveEverything() {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
 }
 
+// The cause line of a way the safe steps refused: where it led, and the rule.
+std::string Way(const std::string& where) {
+    return "TALVN.CFG: " + where + "; run as root, the installer follows such a way only to what that user owns";
+}
+
 // Root follows a link that an ordinary user owns only to what that user owns: that
 // user's links, files and directories, and root's directories on the way. A
 // refused run changes nothing.
@@ -318,13 +323,65 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         fs::create_directory(name);
         owned(name, owner);
     };
+    // Where the kernel lets a user link a file they cannot write
+    // (fs.protected_hardlinks=0), the user can put a second name of root's file, or
+    // of root's link, in their own directory. Root can always link, so root makes
+    // those names here, for the user, whatever the setting is.
+    const auto hardLink = [&](const std::string& target, const std::string& name) {
+        ASSERT_EQ(::linkat(AT_FDCWD, target.c_str(), AT_FDCWD, name.c_str(), 0), 0) << name;
+    };
     const std::string here = fs::current_path().string();
     const struct {
         std::string what;
         std::function<void()> make;
         std::string written;  // the file that gets the new content; "" where the run is refused
-        std::string refusal{};  // then: where the link leads, in the cause's words
+        std::string alsoNamed{};  // another name of the written file
+        std::string refusedAt = "0008";  // the step of a refusal
+        std::string cause{};  // the cause line of a refusal
     } cases[] = {
+        {"the user's link to root's link back to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "alias", 0);
+             link("alias", "TALVN.CFG", kUser);
+         },
+         "", "", "0008", Way("user 65534's link leads to alias of user 0")},
+        {"the user's link to another user's link back to the user's file",
+         [&] {
+             file("mine.cfg", kUser);
+             link("mine.cfg", "hop", kOtherUser);
+             link("hop", "TALVN.CFG", kUser);
+         },
+         "", "", "0008", Way("user 65534's link leads to hop of user 1000")},
+        {"a second name of a file of root's that only root may write",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             fs::permissions("roots/secret", fs::perms(0600));
+             hardLink("roots/secret", "TALVN.CFG");
+         },
+         "", "", "0001", "TALVN.CFG: hard-linked into a directory of user 65534, who could not write it"},
+        {"a second name of root's link to root's file",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             link(here + "/roots/secret", "roots/alias", 0);
+             hardLink("roots/alias", "TALVN.CFG");
+         },
+         "", "", "0008", Way("user 65534's link leads to secret of user 0")},
+        {"a second name of the user's own file",
+         [&] {
+             file("mine.cfg", kUser);
+             hardLink("mine.cfg", "TALVN.CFG");
+         },
+         "mine.cfg", "TALVN.CFG"},
+        {"root's link, its only name, to root's file in root's directory",
+         [&] {
+             directory("roots", 0);
+             file("roots/secret", 0);
+             link(here + "/roots/secret", "TALVN.CFG", 0);
+         },
+         "roots/secret"},
         {"the user's link to the user's file",
          [&] {
              file("mine.cfg", kUser);
@@ -336,14 +393,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              file("root.cfg", 0);
              link("root.cfg", "TALVN.CFG", kUser);
          },
-         "", "root.cfg of user 0"},
+         "", "", "0008", Way("user 65534's link leads to root.cfg of user 0")},
         {"the user's link to root's link to root's file",
          [&] {
              file("root.cfg", 0);
              link("root.cfg", "alias", 0);
              link("alias", "TALVN.CFG", kUser);
          },
-         "", "alias of user 0"},
+         "", "", "0008", Way("user 65534's link leads to alias of user 0")},
         {"root's link to the user's link to the user's file",
          [&] {
              file("mine.cfg", kUser);
@@ -357,14 +414,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              link("theirs.cfg", "hop", kOtherUser);
              link("hop", "TALVN.CFG", kUser);
          },
-         "", "hop of user 1000"},
+         "", "", "0008", Way("user 65534's link leads to hop of user 1000")},
         {"the user's link through another user's directory to the user's file",
          [&] {
              directory("theirs", kOtherUser);
              file("theirs/mine.cfg", kUser);
              link("theirs/mine.cfg", "TALVN.CFG", kUser);
          },
-         "", "theirs of user 1000"},
+         "", "", "0008", Way("user 65534's link leads to theirs of user 1000")},
         {"the user's link by a whole path through root's directories to the user's file",
          [&] {
              directory("roots", 0);
@@ -383,7 +440,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              directory("roots", 0);
              link("roots/new.cfg", "TALVN.CFG", kUser);
          },
-         "", "a new file new.cfg in a directory of user 0"},
+         "", "", "0008", Way("user 65534's link leads to a new file new.cfg in a directory of user 0")},
         {"root's link to root's file",
          [&] {
              file("root.cfg", 0);
@@ -403,11 +460,11 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         std::map<std::string, std::string> after = Entries();
         if (c.written.empty()) {
             EXPECT_EQ(status, 5);
-            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at 0008:0000.");
-            // Wider than a row: the cause goes on at the start of the next.
-            EXPECT_EQ(screen_test::TextAt(console::headless::Screen(), 1, 2, console::kColumns) + ScreenRow(3),
-                      "TALVN.CFG: user 65534's link leads to " + c.refusal +
-                          "; run as root, the installer follows a user's links only to what that user owns");
+            EXPECT_EQ(ScreenRow(1), "Runtime error 005 at " + c.refusedAt + ":0000.");
+            // A cause wider than a row goes on at the start of the next.
+            std::string cause = screen_test::TextAt(console::headless::Screen(), 1, 2, console::kColumns) + ScreenRow(3);
+            cause.erase(cause.find_last_not_of(' ') + 1);
+            EXPECT_EQ(cause, c.cause);
         } else {
             EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
             EXPECT_EQ(ReadFile(c.written), kExampleFile);
@@ -417,6 +474,11 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
             EXPECT_EQ(ownerOf(after[c.written]), old != expected.end() ? ownerOf(old->second) : "0");
             if (old != expected.end()) expected.erase(old);
             after.erase(c.written);
+            if (!c.alsoNamed.empty()) {
+                EXPECT_EQ(ReadFile(c.alsoNamed), kExampleFile);
+                expected.erase(c.alsoNamed);
+                after.erase(c.alsoNamed);
+            }
         }
         EXPECT_EQ(after, expected);
     }

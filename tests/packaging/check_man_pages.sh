@@ -15,7 +15,7 @@ for page in "$@"; do
   done
   grep -q -- "$path/" "$page" || { echo "$name: does not name $path"; status=1; }
   if grep -n '@[A-Z_]*@\|LIBEXECDIR' "$page"; then echo "$name: a placeholder was left"; status=1; fi
-  grep -qF "\$'TALVORN\\exff\\exff\\exff'" "$page" || { echo "$name: no example of typing the news file's name"; status=1; }
+  grep -qF "\$'TALVORN\\exff'" "$page" || { echo "$name: no example of typing the news file's name"; status=1; }
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || echo "man failed: $?")
   if [ -n "$warnings" ]; then printf '%s: man --warnings:\n%s\n' "$name" "$warnings"; status=1; fi
 done

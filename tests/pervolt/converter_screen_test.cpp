@@ -121,7 +121,7 @@ TEST(ConverterScreen, EachOutcomeShowsItsScreenAndTone) {
         const Attribute start = console::headless::Screen().attribute;
         int status = -1;
         try {
-            pervolt::RunConverter(c.arguments);
+            pervolt::RunConverter(c.arguments, pervolt::kDefaultDosNameForm);
         } catch (const console::headless::ProgramEnd& end) {
             status = end.status;
         }

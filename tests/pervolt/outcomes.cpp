@@ -122,6 +122,36 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
                  .arguments = {"NEWS.ANS"},
                  .rows = refusal(kDuplicate),
                  .tone = true});
+    // A news file the news program may be reading, whatever the form it was put
+    // there in: under the other form's name, or the ten bytes earlier versions gave it.
+    const std::string other = OtherFormNewsFileName(platform);
+    const std::string earlier = posix ? test_support::kEarlierNewsFileName : test_support::kWindowsEarlierNewsFileName;
+    for (const auto& named : {std::pair{"NewsFilePresentInTheOtherForm", other},
+                              std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
+        const std::string present = named.second;
+        o.push_back({.name = named.first,
+                     .setup =
+                         [present](const FileTree& t) {
+                             AnsiFile(t);
+                             t.File("board/" + present, "\x1b[0mYesterday's news\r\n");
+                         },
+                     .arguments = {"NEWS.ANS"},
+                     .rows = refusal(kDuplicate),
+                     .tone = true});
+    }
+    o.push_back({.name = "OtherFormChosen",
+                 .setup = AnsiFile,
+                 .arguments = {"NEWS.ANS"},
+                 .rows = {"Renaming NEWS.ANS"},
+                 .renamedFrom = "board/NEWS.ANS",
+                 .dosNames = OtherFormSetting(platform),
+                 .renamedTo = other});
+    o.push_back({.name = "OtherFormChosenWithTheDefaultFormPresent",
+                 .setup = newsFile,
+                 .arguments = {"NEWS.ANS"},
+                 .rows = refusal(kDuplicate),
+                 .tone = true,
+                 .dosNames = OtherFormSetting(platform)});
     o.push_back({.name = "ArgumentNamesTheNewsFile",
                  .setup = newsFile,
                  .arguments = {news},
@@ -277,6 +307,18 @@ const std::string& NewsFileName(Platform platform) {
     return platform == Platform::Posix ? test_support::kNewsFileName : test_support::kWindowsNewsFileName;
 }
 
+// Wine takes the C.UTF-8 locale the tests set for code page 1252, whose 0xFF is
+// U+00FF.
+const std::string& OtherFormNewsFileName(Platform platform) {
+    static const std::string windowsAnsi("TALVORN\xC3\xBF", 9);
+    return platform == Platform::Posix ? test_support::kUtf8NewsFileName : windowsAnsi;
+}
+
+const std::string& OtherFormSetting(Platform platform) {
+    static const std::string utf8 = "utf-8", bytes = "bytes";
+    return platform == Platform::Posix ? utf8 : bytes;
+}
+
 const std::vector<Outcome>& Outcomes(Platform platform) {
     static const std::vector<Outcome> posix = MakeOutcomes(Platform::Posix);
     static const std::vector<Outcome> windows = MakeOutcomes(Platform::Windows);
@@ -293,7 +335,8 @@ std::vector<std::string> Rows(const std::string& text) {
 
 Listing FilesAfter(const Outcome& outcome, Platform platform, const Listing& before) {
     if (outcome.renamedFrom.empty()) return before;
-    return test_support::Renamed(before, outcome.renamedFrom, "board/" + NewsFileName(platform));
+    const std::string& news = outcome.renamedTo.empty() ? NewsFileName(platform) : outcome.renamedTo;
+    return test_support::Renamed(before, outcome.renamedFrom, "board/" + news);
 }
 
 }  // namespace pervolt_test

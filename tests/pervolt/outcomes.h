@@ -26,8 +26,12 @@ extern const std::string kDuplicate;
 extern const std::string kNewsTaken;
 extern const std::string kLinkWouldMislead;
 
-// The news file's name as the file system below the tests spells it.
+// The news file's name as the file system below the tests spells it: in the form
+// the converter uses without a setting, and in the other form, with the setting
+// that chooses it.
 const std::string& NewsFileName(Platform platform);
+const std::string& OtherFormNewsFileName(Platform platform);
+const std::string& OtherFormSetting(Platform platform);
 
 // Written with designated initializers: a member left out has the value given here.
 struct Outcome {
@@ -47,6 +51,8 @@ struct Outcome {
     int status = 0;
     bool tone = false;
     std::string renamedFrom{};  // the entry that becomes the news file in "board"; empty: no change
+    std::string dosNames{};     // the ORVANE_DOS_NAMES setting; empty: none
+    std::string renamedTo{};    // the news file's name where it is not NewsFileName(platform)
 };
 
 // The cases one platform runs: most on both, those that need names as bytes or as

@@ -1,12 +1,17 @@
 // The real program on the real file system with its output on a pipe: the plain
 // text of each outcome's screen, the exit status and the files afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "encoded_screens.h"
@@ -134,22 +139,148 @@ TEST(ProgramPlain, AFifoIsLookedAtWithoutBeingOpened) {
     }
 }
 
-// The news program finds its file only under exactly these ten bytes.
-TEST(ProgramPlain, TheNewFileNameIsTheTenReservedBytes) {
-    Outcome renaming;
-    renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
-    renaming.arguments = {"NEWS.ANS"};
-    Scene scene(renaming);
+// A writer already blocked in its open of a FIFO wakes at the first open for
+// reading, whatever its flags: the converter's looks, at its argument and at the
+// news name, must not be one. The writer is still waiting once the run has ended.
+TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
+    for (const bool asNewsName : {false, true}) {
+        SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
+        test_support::TemporaryDirectory board;
+        const std::filesystem::path fifo = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        if (asNewsName) test_support::WriteFile(board.Path() / "NEWS.ANS", "news\r\n");
+        std::atomic<bool> woken = false;
+        std::thread writer([&] {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            woken = true;
+            if (fd >= 0) ::close(fd);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its open
 
-    ASSERT_EQ(RunPlain(scene.Command(PERVOLT_PROGRAM), scene.Board()).status, 0);
+        const PipedRun run = RunPlain({PERVOLT_PROGRAM, "NEWS.ANS"}, board.Path().string());
 
-    const unsigned char reserved[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF, 0xFF, 0xFF};
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(scene.Board())) {
-        names.push_back(entry.path().filename().string());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(woken) << "the FIFO was opened\n" << run.output;
+        // Let the writer go: a reader of our own.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (reader >= 0) ::close(reader);
+        EXPECT_NE(run.output.find(asNewsName ? "Renaming NEWS.ANS" : "Ansi File Not Found"), std::string::npos)
+            << run.output;
     }
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0], std::string(reinterpret_cast<const char*>(reserved), sizeof reserved));
+}
+
+// A device is looked at without being opened, not even for reading (a tape would
+// rewind, a watchdog start), as the argument and as the news name: every open the
+// converter makes of it, seen from outside by strace, opens nothing (O_PATH), and no
+// descriptor of it is opened again for real through /proc.
+TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    for (const bool asNewsName : {false, true}) {
+        SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
+        test_support::TemporaryDirectory board;
+        const std::filesystem::path device = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
+        std::filesystem::create_symlink("/dev/zero", device);
+        if (asNewsName) test_support::WriteFile(board.Path() / "real.ans", "news\r\n");
+        const std::string log = (board.Path() / "trace").string();
+        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", log,
+                                            "-e", "trace=open,openat,openat2", PERVOLT_PROGRAM,
+                                            asNewsName ? "real.ans" : "NEWS.ANS"};
+
+        const PipedRun run = RunPlain(command, board.Path().string());
+
+        // The news name taken, by a link, the rename fails.
+        ASSERT_EQ(run.status, asNewsName ? 1 : 0) << run.output;
+        std::ifstream trace(log);
+        int looks = 0, reopened = 0;
+        for (std::string line; std::getline(trace, line);) {
+            if (line.find("\"zero\"") != std::string::npos) {
+                ++looks;
+                EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;
+            }
+            if (line.find("/proc/self/fd/") != std::string::npos) ++reopened;
+        }
+        EXPECT_GT(looks, 0) << "the device was never looked at\n" << run.output;
+        // Only the regular file is opened for real.
+        EXPECT_EQ(reopened, asNewsName ? 1 : 0) << run.output;
+    }
+}
+
+// The news program asks DOS for "TALVORN" and three 0xFF bytes, which DOS finds
+// under the eight it keeps: the file is given exactly those, spelled as the setting
+// says. Only the byte form's DOS layer (dosbox) runs here (dos_view_test); for the
+// UTF-8 form the directory entry's bytes are what such a layer reads.
+TEST(ProgramPlain, TheNewNameIsTheNameDosStoresInTheChosenForm) {
+    const unsigned char byte[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF};
+    const unsigned char utf8[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xC2, 0xA0};
+    const std::string byteName(reinterpret_cast<const char*>(byte), sizeof byte);
+    const std::string utf8Name(reinterpret_cast<const char*>(utf8), sizeof utf8);
+    const struct {
+        std::vector<std::string> environment;
+        std::string name;
+    } cases[] = {
+        {{"-u", "ORVANE_DOS_NAMES"}, byteName},
+        {{"ORVANE_DOS_NAMES="}, byteName},
+        {{"ORVANE_DOS_NAMES=bytes"}, byteName},
+        {{"ORVANE_DOS_NAMES=Bytes"}, byteName},
+        {{"ORVANE_DOS_NAMES=utf-8"}, utf8Name},
+        {{"ORVANE_DOS_NAMES=UTF_8"}, utf8Name},
+        {{"ORVANE_DOS_NAMES=utf8"}, utf8Name},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment.back());
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+        Scene scene(renaming);
+        std::vector<std::string> command{"/usr/bin/env"};
+        command.insert(command.end(), c.environment.begin(), c.environment.end());
+        command.insert(command.end(), {PERVOLT_PROGRAM, "NEWS.ANS"});
+
+        const PipedRun run = RunPlain(command, scene.Board());
+
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(test_support::ListDirectory(scene.Board()), std::vector<std::string>{c.name});
+        EXPECT_EQ(test_support::ReadFile(scene.Board() + "/" + c.name), "news");
+    }
+}
+
+// A form the converter does not know could put the news file where the board's DOS
+// layer never looks: it is said on standard error, with status 2, before the
+// terminal or any file is touched.
+TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
+    if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    for (const std::string setting : {"latin1", "utf-16", "bytes ", "0xFF"}) {
+        SCOPED_TRACE(setting);
+        Outcome renaming;
+        renaming.setup = [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); };
+        Scene scene(renaming);
+        test_support::TemporaryDirectory records;
+        const std::string log = (records.Path() / "files.log").string();
+        const std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
+                                                  log, "-e", "trace=%file,%desc", "/usr/bin/env",
+                                                  "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"};
+        test_support::PipedRunOptions options;
+        options.cwd = scene.Board();
+        options.errorOnPipe = false;
+        // Standard error to a file of its own, standard output on the pipe.
+        std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", (records.Path() / "stderr").string()};
+        shell.insert(shell.end(), command.begin(), command.end());
+        const PipedRun run = test_support::RunPiped(shell, options);
+
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.output, "") << "the screen was drawn";
+        EXPECT_EQ(test_support::ReadFile(records.Path() / "stderr"),
+                  "pervolt: ORVANE_DOS_NAMES=" + setting + " is not a form of DOS names; use bytes or utf-8\n");
+        // What the converter itself did, from its start on.
+        const std::string whole = test_support::ReadFile(log);
+        const std::size_t start = whole.find("execve(\"" PERVOLT_PROGRAM "\"");
+        ASSERT_NE(start, std::string::npos);
+        const std::string own = whole.substr(whole.find('\n', start));
+        EXPECT_EQ(own.find("NEWS.ANS"), std::string::npos) << own;
+        EXPECT_EQ(own.find("TALVORN"), std::string::npos) << own;
+        EXPECT_EQ(own.find("write(1"), std::string::npos) << own;
+        scene.ExpectFilesAfterRun();
+    }
 }
 
 // The operator sees what is being done before the rename is tried, which may hang

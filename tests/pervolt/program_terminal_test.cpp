@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // PC colors as the terminal's palette indexes.
-constexpr int kCyan = 6, kLightCyan = 14, kLightGreen = 10;
+constexpr int kCyan = 6, kLightCyan = 14;
 
 // `utf8` filled with blanks to the 80 columns RowText gives.
 std::string FullRow(std::string_view utf8) {
@@ -40,6 +40,29 @@ pty_terminal::Session StartIn(const Scene& scene, std::vector<std::string> env =
         {scene.Command(PERVOLT_PROGRAM), scene.Board(), 25, 80, std::move(env), std::move(terminalCharset)});
 }
 
+// The blanks past the text written on each row (the cleared ones): on the
+// terminal's own background, in its own foreground too, which the terminal keeps
+// there and draws the shell's cursor in afterwards. The first few that are not.
+std::string ClearedInOtherColors(const pty_terminal::Session& session, const Outcome& o) {
+    std::vector<std::string> written = {"Conversion Program", ""};
+    written.insert(written.end(), o.rows.begin(), o.rows.end());
+    std::string out;
+    for (int y = 1; y <= 25; ++y) {
+        int column = 0;  // the glyphs written on the row
+        if (static_cast<std::size_t>(y) <= written.size()) {
+            for (char c : written[static_cast<std::size_t>(y - 1)]) column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }
+        for (int x = column + 1; x <= 80 && out.size() < 400; ++x) {
+            const pty_terminal::CellView cell = session.Cell(x, y);
+            if (!cell.fg_default || !cell.bg_default) {
+                out += std::to_string(x) + "," + std::to_string(y) + ": fg " + std::to_string(cell.fg) + " bg " +
+                       std::to_string(cell.bg) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
 class ProgramTerminal : public ::testing::TestWithParam<Outcome> {};
 
 TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
@@ -59,6 +82,7 @@ TEST_P(ProgramTerminal, ShowsTheOutcomeWithItsColorsAndBell) {
     // The converter never sets the background: its screens stand on the terminal's own.
     EXPECT_TRUE(session.Cell(1, 3).bg_default);
     EXPECT_TRUE(session.Cell(80, 25).bg_default);
+    EXPECT_EQ(ClearedInOtherColors(session, o), "");
     EXPECT_EQ(session.BellCount(), o.tone ? 1 : 0);
 }
 
@@ -109,9 +133,10 @@ TEST(ProgramTerminal, DumbTerminalGetsPlainText) {
 }
 
 // The "Renaming " screen cell by cell: text, the foreground of every cell (the
-// cleared ones light green, as the screen was cleared after the first open), the
-// terminal's own background everywhere (the start background, never set), and the
-// cursor left below the message.
+// cleared ones in the terminal's own, as they stand on its own background: the
+// shell's cursor there afterwards is the terminal's own, not the program's light
+// green), the terminal's own background everywhere (the start background, never
+// set), and the cursor left below the message.
 TEST(ProgramTerminal, RenamingScreenCellByCell) {
     Outcome renaming;
     renaming.setup = [](const FileTree& t) { t.File("board/News.Ans", "news"); };
@@ -132,7 +157,11 @@ TEST(ProgramTerminal, RenamingScreenCellByCell) {
             EXPECT_EQ(cell.text.empty() ? " " : cell.text, want);
             EXPECT_TRUE(cell.bg_default) << "background " << cell.bg;
             EXPECT_FALSE(cell.blink);
-            EXPECT_EQ(cell.fg, !text ? kLightGreen : y == 1 ? kCyan : kLightCyan);
+            if (text) {
+                EXPECT_EQ(cell.fg, y == 1 ? kCyan : kLightCyan);
+            } else {
+                EXPECT_TRUE(cell.fg_default) << "foreground " << cell.fg;
+            }
         }
     }
     EXPECT_EQ(session.CursorRow(), 4);

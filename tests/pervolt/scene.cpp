@@ -79,6 +79,7 @@ std::vector<std::string> Scene::Command(const std::string& program) const {
         command = {kSetpriv, "--reuid=" + std::to_string(kOrdinaryUser), "--regid=" + std::to_string(kOrdinaryUser),
                    "--clear-groups"};
     }
+    if (!outcome_.dosNames.empty()) command.insert(command.end(), {"/usr/bin/env", "ORVANE_DOS_NAMES=" + outcome_.dosNames});
     command.push_back(program);
     command.insert(command.end(), outcome_.arguments.begin(), outcome_.arguments.end());
     return command;
@@ -88,7 +89,8 @@ void Scene::ExpectFilesAfterRun() const {
     EXPECT_EQ(List(tree_.Root()), FilesAfter(outcome_, Platform::Posix, before_));
     // The news file opens as the file argument 1 named, a link's target included.
     if (!outcome_.renamedFrom.empty()) {
-        EXPECT_EQ(test_support::ReadFile(tree_.Path("board/" + NewsFileName(Platform::Posix))), movedContent_);
+        const std::string& news = outcome_.renamedTo.empty() ? NewsFileName(Platform::Posix) : outcome_.renamedTo;
+        EXPECT_EQ(test_support::ReadFile(tree_.Path("board/" + news)), movedContent_);
     }
     if (away_) {
         EXPECT_EQ(List(away_->Root()), awayBefore_);

@@ -1,15 +1,28 @@
-// The name the converter gives the news file, as the tests spell it on their own:
-// "TALVORN" and three 0xFF bytes, ten bytes in all.
+// The news file's names as the tests spell them on their own. The news program asks
+// DOS for "TALVORN" and three 0xFF bytes; DOS keeps the first eight bytes, so the
+// file it finds is stored as "TALVORN" and one 0xFF byte, which the host spells
+// as a DOS layer reads it.
 #pragma once
 
 #include <string>
 
 namespace test_support {
 
-inline const std::string kNewsFileName("TALVORN\xFF\xFF\xFF", 10);
+// What the news program asks DOS for, byte for byte.
+inline const std::string kDosNewsFileName("TALVORN\xFF\xFF\xFF", 10);
 
-// The Windows program's name for it, "TALVORN" and three U+00A0, as Wine shows it
-// on the file system below: UTF-8.
-inline const std::string kWindowsNewsFileName("TALVORN\xC2\xA0\xC2\xA0\xC2\xA0", 13);
+// The name the converter gives the news file by default here: the stored name as
+// the byte itself.
+inline const std::string kNewsFileName("TALVORN\xFF", 8);
+// The stored name with 0xFF as its code page 437 character, U+00A0, in UTF-8.
+inline const std::string kUtf8NewsFileName("TALVORN\xC2\xA0", 9);
+// What earlier versions named it: all ten bytes.
+inline const std::string kEarlierNewsFileName = kDosNewsFileName;
+
+// The Windows program's default name for it, "TALVORN" and one U+00A0, and what its
+// earlier versions made, "TALVORN" and three, as Wine shows them on the file system
+// below: UTF-8.
+inline const std::string kWindowsNewsFileName = kUtf8NewsFileName;
+inline const std::string kWindowsEarlierNewsFileName("TALVORN\xC2\xA0\xC2\xA0\xC2\xA0", 13);
 
 }  // namespace test_support

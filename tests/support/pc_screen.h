@@ -88,7 +88,9 @@ struct OwnColors {
 // `colors` sends them, blink as the attribute's bit 7, and nothing bold, in reverse
 // video or of double width. A blank's foreground is compared too: every cell is
 // drawn in its whole attribute, but for a blank whose foreground is its background,
-// which shows in any foreground that shows. Empty when the terminal shows the cells.
+// which shows in any foreground that shows, and a blank on the terminal's own
+// background, which may also be in the terminal's own foreground (it shows none).
+// Empty when the terminal shows the cells.
 inline std::string ScreenDifference(const pty_terminal::Screen& screen,
                                     std::span<const console::Cell, console::kCellCount> cells,
                                     Colors colors, OwnColors own = {}) {
@@ -107,10 +109,12 @@ inline std::string ScreenDifference(const pty_terminal::Screen& screen,
             const bool ownFg = own.foreground && fg == (console::kStartAttribute & 0x0F);
             const bool ownBg = own.background && bg == (console::kStartAttribute >> 4);
             const bool anyFg = NeedsVisibleForeground(want);
-            const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph &&
-                              (anyFg   ? ForegroundShows(got)
-                               : ownFg ? got.fg_default
-                                       : detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, colors)) &&
+            const bool blankOnOwn = ownBg && glyph == " " && !blink;
+            const bool fgRight = (blankOnOwn && got.fg_default) ||
+                                 (anyFg   ? ForegroundShows(got)
+                                  : ownFg ? got.fg_default
+                                          : detail::ColorIs(got.fg, got.FgDirect(), got.fg_rgb, fg, colors));
+            const bool same = (got.text.empty() ? std::string(" ") : got.text) == glyph && fgRight &&
                               (ownBg ? got.bg_default
                                      : detail::ColorIs(got.bg, got.BgDirect(), got.bg_rgb, bg, colors)) &&
                               got.blink == blink && !got.bold && !got.reverse && got.width == 1;

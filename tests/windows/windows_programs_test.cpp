@@ -530,7 +530,8 @@ void ExpectConverterOutcome(const Outcome& o, const std::string& heldSharing = "
         ASSERT_EQ(held->Error(), "");
     }
 
-    ProgramRun run(tree.Path("board"), Quoted(kConverter) + CommandTail(o));
+    const std::string setting = o.dosNames.empty() ? "" : "export ORVANE_DOS_NAMES=" + o.dosNames + ";";
+    ProgramRun run(tree.Path("board"), Quoted(kConverter) + CommandTail(o), setting);
     ASSERT_EQ(run.WaitExit(), o.status) << run.Terminal().ScreenText();
     if (held) held->LetGo();
 

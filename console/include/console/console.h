@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/cell.h"
+#include "console/file_wait.h"  // EndIfSignalled, WaitBeforeRetry ... for the file steps
 
 namespace console {
 
@@ -27,24 +28,6 @@ void StartConsole(Keyboard keyboard);
 // Shows what is pending, gives the terminal its modes back and ends the process
 // with `status`. Every way out of a program goes through here.
 [[noreturn]] void EndProgram(int status);
-
-// For a step that waits outside the console and may wait for good (a write to a
-// FIFO whose reader stalls): a pending signal that ends the program (SIGTERM,
-// SIGHUP, SIGQUIT ...) or a Ctrl-Break ends it now, as it would at a key read; so
-// does a Ctrl-C typed at the terminal since the last prompt read. Returns where
-// none has arrived. Call it once the step has undone what it must. (POSIX: a step
-// that writes without blocking waits at the console's wait point,
-// console/posix/wait_until_writable.h; one that must not be interrupted holds the
-// console's signals, console/posix/signals_held.h.)
-void EndIfSignalled();
-
-// For a call that another program holds up (an open while that program's lease on
-// the file breaks, a lock it holds), made without blocking and tried again: waits
-// at the console's wait point a short while (a few tries a second), showing what is
-// drawn first. A termination, a Ctrl-Break or a typed Ctrl-C that is pending or
-// arrives meanwhile ends the program there, as at a key read; job control stops and
-// continues it. A call that blocked would hear no typed key.
-void WaitBeforeRetry();
 
 // --- Screen -----------------------------------------------------------------
 // Colors and counts are small values; coordinates are 1-based, column 1-80, row 1-25.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 #include "console/cp437.h"
 
@@ -16,32 +17,66 @@ const char* Variable(const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
-// The code set a locale's name gives ("de_DE.ISO-8859-1@euro"): for a locale the
-// machine lacks, which still says what the terminal speaks.
-std::string CodesetOfName() {
-    const char* name = Variable("LC_ALL");
-    if (name == nullptr) name = Variable("LC_CTYPE");
-    if (name == nullptr) name = Variable("LANG");
-    if (name == nullptr) return {};
-    std::string_view text = name;
-    std::size_t dot = text.find('.');
-    if (dot == std::string_view::npos) return {};
-    text.remove_prefix(dot + 1);
-    return std::string(text.substr(0, text.find('@')));
+// The locale's name for character types, as the C library picks it: the first of
+// LC_ALL, LC_CTYPE and LANG that is set and not empty; "" for none.
+std::string_view LocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* name = Variable(variable)) return name;
+    }
+    return {};
 }
 
-// The locale's own bytes 0x80-0xFF as code page 437 characters, where it has them;
-// the user's locale is the C library's current one while this runs.
-void MapLocaleBytes(KeyBytes& keys) {
-    keys.utf8 = false;
-    for (int i = 0; i < 128; ++i) {
-        char byte = static_cast<char>(0x80 + i);
-        std::mbstate_t state{};
-        wchar_t c = 0;
-        if (std::mbrtowc(&c, &byte, 1, &state) != 1) continue;  // a lead byte, or no character
-        if (auto cp437 = Cp437FromUnicode(static_cast<char32_t>(c))) keys.high[i] = *cp437;
-    }
+// The code set a locale's name gives ("de_DE.ISO-8859-1@euro"), installed or not;
+// "" where the name has none.
+std::string_view CodesetOfName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    name.remove_prefix(dot + 1);
+    return name.substr(0, name.find('@'));
 }
+
+// Whether a locale's name says nothing of a code set that the C library could tell:
+// the C and POSIX locales, and none at all.
+bool PlainLocale(std::string_view name) { return name.empty() || name == "C" || name == "POSIX"; }
+
+// Asks the C library, through the locale itself, for what the name does not say:
+// the code set of a locale named without one ("de_DE"), and the bytes of an 8-bit
+// code set it has no table here for. Only where the machine has the locale; the
+// process goes back to the locale it had (the C locale), so that no other library
+// call behaves differently.
+class InstalledLocale {
+public:
+    InstalledLocale() {
+        const char* current = std::setlocale(LC_CTYPE, nullptr);
+        before_ = current != nullptr ? current : "C";
+        loaded_ = std::setlocale(LC_CTYPE, "") != nullptr;
+    }
+    ~InstalledLocale() { std::setlocale(LC_CTYPE, before_.c_str()); }
+    InstalledLocale(const InstalledLocale&) = delete;
+    InstalledLocale& operator=(const InstalledLocale&) = delete;
+
+    bool Loaded() const { return loaded_; }
+    std::string Codeset() const { return loaded_ ? nl_langinfo(CODESET) : ""; }
+
+    // The locale's own bytes 0x80-0xFF as code page 437 characters, where it has them.
+    KeyBytes Keys() const {
+        KeyBytes keys;
+        keys.utf8 = false;
+        if (!loaded_) return keys;  // no table for them: ASCII keys only
+        for (int i = 0; i < 128; ++i) {
+            char byte = static_cast<char>(0x80 + i);
+            std::mbstate_t state{};
+            wchar_t c = 0;
+            if (std::mbrtowc(&c, &byte, 1, &state) != 1) continue;  // a lead byte, or no character
+            if (auto cp437 = Cp437FromUnicode(static_cast<char32_t>(c))) keys.high[i] = *cp437;
+        }
+        return keys;
+    }
+
+private:
+    std::string before_;
+    bool loaded_ = false;
+};
 
 }  // namespace
 
@@ -52,12 +87,13 @@ TerminalEncoding FromEnvironment() {
     const char* term = std::getenv("TERM");
     clues.term = term != nullptr ? term : "";
 
-    // The user's locale is taken only for this: the process goes back to the locale
-    // it had (the C locale), so that no other library call behaves differently.
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string before = current != nullptr ? current : "C";
-    const bool userLocale = std::setlocale(LC_CTYPE, "") != nullptr;
-    const std::string codeset = userLocale ? nl_langinfo(CODESET) : CodesetOfName();
+    // The code set is read from the locale's name, as the terminal's user gave it,
+    // whether the machine has that locale or not; loading a locale costs a run
+    // several opens and over 100 kB, so only a name without a code set is asked of
+    // the C library.
+    const std::string_view name = LocaleName();
+    std::string codeset(CodesetOfName(name));
+    if (codeset.empty() && !PlainLocale(name)) codeset = InstalledLocale().Codeset();
     clues.codeset = codeset;
     encoding.charset = ChooseCharset(clues);
 
@@ -65,13 +101,11 @@ TerminalEncoding FromEnvironment() {
         encoding.keys.utf8 = false;
         for (int i = 0; i < 128; ++i) encoding.keys.high[i] = static_cast<std::uint8_t>(0x80 + i);
     } else if (encoding.charset == Charset::Ascii && ChooseCharset({std::nullopt, codeset, ""}) == Charset::Ascii) {
-        // Keys come in the locale's own bytes. Without the locale on this machine
-        // there is no table for them: ASCII keys only. (Forced ASCII output on a
-        // UTF-8 or C locale keeps reading UTF-8, as the terminal still sends it.)
-        if (userLocale) MapLocaleBytes(encoding.keys);
-        else encoding.keys.utf8 = false;
+        // Keys come in the locale's own bytes. (Forced ASCII output on a UTF-8 or C
+        // locale keeps reading UTF-8, as the terminal still sends it.)
+        if (const auto known = KeyBytesOfCodeset(codeset)) encoding.keys = *known;
+        else encoding.keys = InstalledLocale().Keys();
     }
-    std::setlocale(LC_CTYPE, before.c_str());
     return encoding;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "console/posix/signals_held.h"
+#include "console/file_wait.h"
 #include "posix/output_without_waiting.h"
 #include "posix/signal_points.h"
 #include "restore_stack.h"
@@ -179,13 +179,24 @@ void LeaveBlockingWrite() {
 
 namespace console {
 
+namespace {
+
+// The mask before the first SignalsHeld that lives, given back when the last goes.
+sigset_t maskBeforeHeld;
+int heldCount = 0;
+
+}  // namespace
+
 SignalsHeld::SignalsHeld() {
+    if (heldCount++ > 0) return;
     sigset_t held;
     sigemptyset(&held);
     signals::ForEachAnswered([&held](int sig, void (*)(int)) { sigaddset(&held, sig); });
-    sigprocmask(SIG_BLOCK, &held, &saved_);
+    sigprocmask(SIG_BLOCK, &held, &maskBeforeHeld);
 }
 
-SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+SignalsHeld::~SignalsHeld() {
+    if (--heldCount == 0) sigprocmask(SIG_SETMASK, &maskBeforeHeld, nullptr);
+}
 
 }  // namespace console

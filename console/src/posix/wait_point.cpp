@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include "posix/job_control.h"
 #include "posix/signal_points.h"
-#include "posix/writable_wait.h"
 #include "signals.h"
 
 namespace console::wait_point {
@@ -18,6 +18,7 @@ namespace {
 constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 Output* shown = nullptr;
+bool waited = true;  // a wait returned since TakeWaited last looked; the run's start counts
 
 std::int64_t Now() {
     timespec now{};
@@ -36,7 +37,7 @@ bool Left(Deadline deadline, timespec& left) {
 // The wait itself: for `fd` to be ready for `events` (none: for time alone), until
 // `until` (nullopt: no limit), or both; a Ctrl-Break and typed keys end it as
 // `hears` says.
-Woke WaitAt(int fd, short events, Hears hears, std::optional<Deadline> until) {
+Woke WaitUntil(int fd, short events, Hears hears, std::optional<Deadline> until) {
     for (;;) {
         // Pending signals first, in this order; job control may stop the program here.
         if (signals::TerminationRequested()) return Woke::Termination;
@@ -71,18 +72,30 @@ Woke WaitAt(int fd, short events, Hears hears, std::optional<Deadline> until) {
     }
 }
 
+// Every wait returns through here.
+Woke WaitAt(int fd, short events, Hears hears, std::optional<Deadline> until) {
+    const Woke woke = WaitUntil(fd, events, hears, until);
+    waited = true;
+    return woke;
+}
+
 }  // namespace
 
 Deadline After(unsigned ms) { return {Now() + static_cast<std::int64_t>(ms) * 1'000'000}; }
 
-void Open(Output& output) { shown = &output; }
+void Open(Output& output) {
+    shown = &output;
+    waited = true;
+}
+
+bool TakeWaited() { return std::exchange(waited, false); }
 
 Woke ForKeys(std::optional<Deadline> until) { return WaitAt(STDIN_FILENO, POLLIN, {.breaks = true}, until); }
 
 Woke ForTime(Deadline until, Hears hears) { return WaitAt(STDIN_FILENO, 0, hears, until); }
 
-Woke ForWritable(int fd, bool typing) {
-    return WaitAt(fd, POLLOUT, {.breaks = true, .typing = typing}, std::nullopt);
+Woke ForWritable(FileHandle file, bool typing) {
+    return WaitAt(static_cast<int>(file.native), POLLOUT, {.breaks = true, .typing = typing}, std::nullopt);
 }
 
 }  // namespace console::wait_point

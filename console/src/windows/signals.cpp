@@ -8,6 +8,7 @@
 
 #include <csignal>
 
+#include "console/file_wait.h"
 #include "restore_stack.h"
 #include "signals.h"
 #include "windows/wake_event.h"
@@ -94,3 +95,12 @@ void BlockingReadBegins() { InterlockedExchange(&blockingRead, 1); }
 void BlockingReadEnds() { InterlockedExchange(&blockingRead, 0); }
 
 }  // namespace console::signals
+
+namespace console {
+
+// The control handler only notes an event, answered at the console's next operation:
+// a file step is never cut short by one, so nothing needs holding.
+SignalsHeld::SignalsHeld() = default;
+SignalsHeld::~SignalsHeld() = default;
+
+}  // namespace console

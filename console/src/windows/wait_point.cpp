@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <utility>
+
 #include "signals.h"
 #include "wait_point.h"
 #include "windows/wake_event.h"
@@ -8,12 +10,13 @@ namespace console::wait_point {
 namespace {
 
 Output* shown = nullptr;
+bool waited = true;  // a wait returned since TakeWaited last looked; the run's start counts
 
 // The control handler sets the wake event for every event it notes, and it stays
 // set until a wait takes it: one noted before the wait began ends the wait at once.
 // A Ctrl-Break ends the wait where `breaks`. Typing is never asked to be heard here:
 // a console's Ctrl-C is a control event, not a key.
-Woke WaitFor(bool forKeys, bool breaks, std::optional<Deadline> until) {
+Woke WaitUntil(bool forKeys, bool breaks, std::optional<Deadline> until) {
     for (;;) {
         if (signals::TerminationRequested()) return Woke::Termination;
         if (breaks && signals::BreakPending()) return Woke::Break;
@@ -34,14 +37,30 @@ Woke WaitFor(bool forKeys, bool breaks, std::optional<Deadline> until) {
     }
 }
 
+// Every wait returns through here.
+Woke WaitFor(bool forKeys, bool breaks, std::optional<Deadline> until) {
+    const Woke woke = WaitUntil(forKeys, breaks, until);
+    waited = true;
+    return woke;
+}
+
 }  // namespace
 
 Deadline After(unsigned ms) { return {static_cast<std::int64_t>(GetTickCount64() + ms)}; }
 
-void Open(Output& output) { shown = &output; }
+void Open(Output& output) {
+    shown = &output;
+    waited = true;
+}
+
+bool TakeWaited() { return std::exchange(waited, false); }
 
 Woke ForKeys(std::optional<Deadline> until) { return WaitFor(true, true, until); }
 
 Woke ForTime(Deadline until, Hears hears) { return WaitFor(false, hears.breaks, until); }
+
+// A write to a Windows file or pipe blocks until its bytes are taken: there is no
+// room to wait for first.
+Woke ForWritable(FileHandle, bool) { return Woke::Ready; }
 
 }  // namespace console::wait_point

@@ -1,9 +1,8 @@
 // The installer's one way to wait for another program: a call that program holds up
 // (an open while its lease on TALVN.CFG breaks, a FIFO's open until its reader
 // comes, a lock another installer holds while it writes the file) is made without
-// blocking, and made again after each short wait
-// at the console's wait point (console::WaitBeforeRetry) until it is held up no
-// more. Either wait may last long (a lease up to the 45 s the kernel gives its holder
+// blocking, and made again after each short wait at the console's wait point
+// (console::WaitBeforeRetry) until it is held up no more. Either wait may last long (a lease up to the 45 s the kernel gives its holder
 // by default); a call that blocked meanwhile would hear no key typed at the terminal.
 // This way a typed Ctrl-C, a Ctrl-Break or a termination ends the wait there, before
 // anything is written, and job control stops and continues the program as at a prompt.
@@ -20,7 +19,7 @@
 
 #include "console/console.h"
 
-namespace installer {
+namespace files {
 
 // Runs `attempt` (which returns 0 or an error number) until it returns anything but
 // `heldUp`, the number that says another program holds up the call; returns that.
@@ -49,5 +48,4 @@ std::invoke_result_t<Attempt&> RetryWhileHeldFor(Attempt attempt, std::invoke_re
     }
 }
 
-}  // namespace installer
-
+}  // namespace files

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace installer {
+namespace files {
 
 class FileHandle {
 public:
@@ -32,4 +32,14 @@ private:
     HANDLE handle_;
 };
 
-}  // namespace installer
+// `name` opened or created as `disposition` says, sharing every access with other
+// programs, so that they go on reading, writing and renaming it meanwhile.
+inline FileHandle OpenShared(const wchar_t* name, DWORD access, DWORD disposition, DWORD flags) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    return FileHandle(CreateFileW(name, access, kShareAll, nullptr, disposition, flags, nullptr));
+}
+
+// The platform's self-closing open file, by the name code shared with POSIX uses.
+using OpenFile = FileHandle;
+
+}  // namespace files

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-namespace installer {
+namespace files {
 
 class FileDescriptor {
 public:
@@ -37,4 +37,7 @@ private:
     int fd_;
 };
 
-}  // namespace installer
+// The platform's self-closing open file, by the name code shared with Windows uses.
+using OpenFile = FileDescriptor;
+
+}  // namespace files
