@@ -44,6 +44,9 @@ void MeasureEscape() {
     std::sort(delays.begin(), delays.end());
     std::printf("esc to erased line: min %.1f ms, median %.1f ms, max %.1f ms over %zu runs (target <= 50 ms)\n",
                 delays.front(), delays[delays.size() / 2], delays.back(), delays.size());
+    // The row of the summary table scripts/run-benchmarks gathers.
+    std::printf("| lone Esc to its effect (median of %zu) | %.1f ms | | | at most 50 ms |\n", delays.size(),
+                delays[delays.size() / 2]);
 }
 
 }  // namespace

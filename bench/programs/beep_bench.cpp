@@ -15,6 +15,9 @@
 
 namespace {
 
+// The summary table's rows, printed after the figures.
+std::string summary;
+
 constexpr int kBeeps = 20;
 
 enum class Run { Terminal, Pipe, TerminalWithKeys };
@@ -47,6 +50,12 @@ void Measure(Run run) {
     for (double ms : durations) worst = std::max(worst, std::abs(ms - 90.0));
     std::printf("  %s median %.2f ms [%.2f-%.2f], furthest from 90 ms by %.2f ms (%zu beeps)\n", where,
                 spread.median, spread.low, spread.high, worst, durations.size());
+    summary.append("| `Beep(780, 90)`, ")
+        .append(run == Run::Pipe ? "output to a pipe" : run == Run::TerminalWithKeys ? "terminal, keys typed" : "terminal");
+    char row[96];
+    std::snprintf(row, sizeof row, " | %.2f ms (median), furthest %.2f ms off | 90 ms | | 90 +- 5 ms |\n", spread.median,
+                  worst);
+    summary.append(row);
 }
 
 }  // namespace
@@ -56,4 +65,6 @@ int main() {
     Measure(Run::Terminal);
     Measure(Run::Pipe);
     Measure(Run::TerminalWithKeys);
+    // The rows of the summary table scripts/run-benchmarks gathers.
+    std::printf("%s", summary.c_str());
 }

@@ -202,8 +202,27 @@ void PrintLine(const std::string& what, int waits, const Step& step) {
     std::printf("\n");
 }
 
+// The summary table's rows (scripts/run-benchmarks gathers every "| " line),
+// printed after the figures.
+std::string summary;
+
+void AddSummaryRow(const std::string& figure, const Step& step, bool drawing, const char* target) {
+    const std::size_t bytes = drawing ? step.bytes - step.modes : step.bytes;
+    char row[512];
+    std::snprintf(row, sizeof row, "| %s | %zu bytes%s, %d write%s | bound %zu | %.2fx | %s |\n", figure.c_str(), bytes,
+                  drawing ? " of drawing" : "", step.writes, step.writes == 1 ? "" : "s", step.bound, double(bytes) / double(step.bound), target);
+    summary.append(row);
+}
+
 // The first wait alone (the first screen), then each run of waits of one kind.
-void Report(const std::string& title, const std::vector<TraceEvent>& events, Pricing pricing = {}) {
+// `Summary` names the summary row of the whole run, if it has one.
+struct Summary {
+    std::string figure;
+    bool drawing = false;
+    const char* target = "";
+};
+void Report(const std::string& title, const std::vector<TraceEvent>& events, Pricing pricing = {},
+            const Summary& row = {}) {
     std::vector<Step> steps = StepsOf(events, pricing);
     std::printf("\n%s:\n", title.c_str());
     if (steps.empty()) {
@@ -238,6 +257,7 @@ void Report(const std::string& title, const std::vector<TraceEvent>& events, Pri
     }
     PrintLine("whole run", static_cast<int>(steps.size()), total);
     std::printf("  most writes before one wait: %d\n", mostWrites);
+    if (!row.figure.empty() && total.bound > 0) AddSummaryRow(row.figure, total, row.drawing, row.target);
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -292,7 +312,8 @@ void TraceInstaller(const std::string& strace, bool cp437) {
                    "and the colors in the ANSI-BBS forms; target for the title screen (to the first key read): "
                    "within 1.05x"
                  : "installer, 6 answers typed key by key (23 keys)",
-           ParseTrace(ReadWholeFile(log)), {.cp437 = cp437});
+           ParseTrace(ReadWholeFile(log)), {.cp437 = cp437},
+           {cp437 ? "" : "whole installer run, six answers typed (`TERM=xterm-256color`)", false, "within 1.3x"});
 }
 
 // The title screen (to the first key read) at each kind of terminal, against the
@@ -329,10 +350,13 @@ void TraceTitleScreens(const std::string& strace) {
         const Step& title = steps.front();
         std::printf("  %-52s %6zu %6zu  %5.2fx\n", terminal.what, title.bytes, title.bound,
                     double(title.bytes) / double(title.bound));
+        AddSummaryRow(std::string("title screen, ") + terminal.what, title, false,
+                      terminal.pricing.cp437 && !terminal.pricing.erasesInOwnColors ? "within 1.05x" : "");
     }
 }
 
-void TraceConverter(const std::string& strace, const std::string& title, std::vector<std::string> arguments) {
+void TraceConverter(const std::string& strace, const std::string& title, std::vector<std::string> arguments,
+                    const Summary& row = {}) {
     bench::ScratchDirectory directory, traces;
     bench::WriteAnsiNewsFile(directory.Path());
     std::string log = traces.Path() + "/pervolt.trace";
@@ -342,7 +366,7 @@ void TraceConverter(const std::string& strace, const std::string& title, std::ve
         std::printf("\n%s: did not end\n", title.c_str());
         return;
     }
-    Report(title, ParseTrace(ReadWholeFile(log)));
+    Report(title, ParseTrace(ReadWholeFile(log)), {}, row);
 }
 
 }  // namespace
@@ -358,8 +382,9 @@ int main() {
     }
     TraceInstaller(strace, false);
     TraceConverter(strace, std::string("pervolt ") + bench::kAnsiNewsFileName + " (renamed)",
-                   {bench::kAnsiNewsFileName});
+                   {bench::kAnsiNewsFileName}, {"converter run that renames", true, "within 1.3x"});
     TraceConverter(strace, "pervolt with no argument (refused, with a tone)", {});
     TraceInstaller(strace, true);
     TraceTitleScreens(strace);
+    std::printf("%s", summary.c_str());
 }

@@ -1,16 +1,25 @@
 // What starting the programs costs, beside a program that does nothing, built and
 // linked the same way: wall and CPU time from the fork to the first prompt of
-// install and to the end of a whole pervolt run, and peak resident memory. The same
-// again for each other way of linking the C++ runtime, and the CPU install uses
-// while it waits at its prompt. Figures are printed; nothing is asserted.
+// install and to the end of a whole pervolt run, and peak resident memory; pervolt
+// also beside a program that makes its one rename and nothing else. The same again
+// for each other way of linking the C++ runtime, and the CPU install uses while it
+// waits at its prompt. Figures are printed; nothing is asserted.
 //
-// Targets: time within 1.5 x the do-nothing program's, peak memory at most 2.4 MB,
-// no CPU at all (0 ticks in 2 s) while waiting for a key.
+// Each round runs every program once, in turn, and a ratio is taken within the
+// round (the program's time over its floor's in that round), so that whatever else
+// the machine does falls on both alike; the ratio shown is the median of the
+// rounds'. Peak memory is VmHWM of /proc/PID/status, read at the first prompt for
+// install and at the exit (a ptrace stop on the way out) for the others.
 //
-//   start_cost_bench [RUNS]      RUNS of each program, 200 unless given
+// Targets: time within 1.5 x the do-nothing program's, pervolt (hardened, static)
+// within 1.15 x the rename alone, peak memory at most 2.4 MB, no CPU at all (0
+// ticks in 2 s) while waiting for a key.
+//
+//   start_cost_bench [RUNS]      RUNS rounds, 200 unless given
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,16 +56,23 @@ Launch Program(std::vector<std::string> argv, std::string directory = {}) {
 
 struct Programs {
     std::string label;
-    std::string nothing, install, pervolt;
+    std::string nothing, renameFloor, install, pervolt;
 };
 
-enum Kind { kNothing, kInstall, kPervolt, kKinds };
+enum Kind { kNothing, kFloor, kInstall, kPervolt, kKinds };
+
+constexpr const char* kNames[kKinds] = {"do-nothing, whole run", "rename alone, whole run",
+                                        "install, to first prompt", "pervolt, whole run"};
+
+// What each kind is measured against: itself for the floors.
+constexpr Kind kAgainst[kKinds] = {kNothing, kNothing, kNothing, kFloor};
 
 struct Figures {
+    // One entry a round, the rounds in which every program ran as it should.
     std::vector<double> wall[kKinds], cpu[kKinds];
     long peak[kKinds] = {};
     long installWholeRunPeak = 0;
-    int failures = 0;
+    int failedRounds = 0;
 };
 
 std::string NewsFilePath(const std::string& directory) {
@@ -80,7 +96,8 @@ Cost InstallToFirstPrompt(const std::string& program, const std::string& directo
     return cost;
 }
 
-Cost PervoltRun(const std::string& program, const std::string& directory) {
+// pervolt, or the rename alone, installing the news file.
+Cost RenameRun(const std::string& program, const std::string& directory) {
     bench::WriteAnsiNewsFile(directory);
     Child child = Child::Start(Program({program, bench::kAnsiNewsFileName}, directory));
     Cost cost = child.WaitForEnd();
@@ -89,30 +106,35 @@ Cost PervoltRun(const std::string& program, const std::string& directory) {
     return cost;
 }
 
+long RenamePeak(const std::string& program, const std::string& directory) {
+    bench::WriteAnsiNewsFile(directory);
+    long peak = bench::PeakAtExitKb(Program({program, bench::kAnsiNewsFileName}, directory));
+    RemoveNewsFile(directory);
+    return peak;
+}
+
 Figures Measure(const Programs& programs, int runs) {
     Figures figures;
     bench::ScratchDirectory directory;
-    auto note = [&](Kind kind, const Cost& cost) {
-        if (cost.status != 0) {
-            ++figures.failures;
-            return;
-        }
-        figures.wall[kind].push_back(cost.wallMs);
-        figures.cpu[kind].push_back(cost.cpuMs);
-    };
-    // In turns, so that whatever else the machine does falls on all three alike.
     for (int run = 0; run < runs; ++run) {
-        note(kNothing, Child::Start(Program({programs.nothing})).WaitForEnd());
-        note(kInstall, InstallToFirstPrompt(programs.install, directory.Path(), figures.peak[kInstall]));
-        note(kPervolt, PervoltRun(programs.pervolt, directory.Path()));
+        Cost round[kKinds];
+        round[kNothing] = Child::Start(Program({programs.nothing})).WaitForEnd();
+        round[kFloor] = RenameRun(programs.renameFloor, directory.Path());
+        round[kInstall] = InstallToFirstPrompt(programs.install, directory.Path(), figures.peak[kInstall]);
+        round[kPervolt] = RenameRun(programs.pervolt, directory.Path());
+        if (std::any_of(std::begin(round), std::end(round), [](const Cost& c) { return c.status != 0; })) {
+            ++figures.failedRounds;
+            continue;
+        }
+        for (int kind = 0; kind < kKinds; ++kind) {
+            figures.wall[kind].push_back(round[kind].wallMs);
+            figures.cpu[kind].push_back(round[kind].cpuMs);
+        }
     }
     for (int run = 0; run < 3; ++run) {
         figures.peak[kNothing] = std::max(figures.peak[kNothing], bench::PeakAtExitKb(Program({programs.nothing})));
-        bench::WriteAnsiNewsFile(directory.Path());
-        figures.peak[kPervolt] =
-            std::max(figures.peak[kPervolt],
-                     bench::PeakAtExitKb(Program({programs.pervolt, bench::kAnsiNewsFileName}, directory.Path())));
-        RemoveNewsFile(directory.Path());
+        figures.peak[kFloor] = std::max(figures.peak[kFloor], RenamePeak(programs.renameFloor, directory.Path()));
+        figures.peak[kPervolt] = std::max(figures.peak[kPervolt], RenamePeak(programs.pervolt, directory.Path()));
         Launch answered = Program({programs.install}, directory.Path());
         answered.input = installer_runs::kExampleAnswers;
         figures.installWholeRunPeak = std::max(figures.installWholeRunPeak, bench::PeakAtExitKb(answered));
@@ -120,29 +142,67 @@ Figures Measure(const Programs& programs, int runs) {
     return figures;
 }
 
-std::string Column(const std::vector<double>& values, const std::vector<double>& floor) {
+// The ratio of each round's figure to its floor's in the same round.
+bench::Spread PairedRatio(const std::vector<double>& values, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < values.size() && i < floor.size(); ++i) {
+        if (floor[i] > 0) ratios.push_back(values[i] / floor[i]);
+    }
+    return bench::SpreadOf(ratios);
+}
+
+std::string Column(const std::vector<double>& values, const std::vector<double>& floor, bool isFloor) {
     bench::Spread s = bench::SpreadOf(values);
     char text[96];
-    if (&values == &floor) {
-        std::snprintf(text, sizeof text, "%6.2f [%.2f-%.2f]       ", s.median, s.low, s.high);
+    if (isFloor) {
+        std::snprintf(text, sizeof text, "%5.2f [%.2f-%.2f]", s.median, s.low, s.high);
     } else {
-        double ratio = s.median / bench::SpreadOf(floor).median;
-        std::snprintf(text, sizeof text, "%6.2f [%.2f-%.2f] %4.2fx", s.median, s.low, s.high, ratio);
+        bench::Spread r = PairedRatio(values, floor);
+        std::snprintf(text, sizeof text, "%5.2f [%.2f-%.2f] %4.2fx [%.2f-%.2f]", s.median, s.low, s.high, r.median,
+                      r.low, r.high);
     }
     return text;
 }
 
 void Print(const Programs& programs, const Figures& f, int runs) {
     std::printf("\n%s:\n", programs.label.c_str());
-    std::printf("  %-26s %-27s %-27s %s\n", "", "wall ms", "cpu ms", "peak kB");
-    const char* names[kKinds] = {"do-nothing, whole run", "install, to first prompt", "pervolt, whole run"};
+    std::printf("  %-25s %-38s %-38s %s\n", "", "wall ms, ratio to its floor", "cpu ms, ratio to its floor",
+                "peak kB");
     for (int kind = 0; kind < kKinds; ++kind) {
-        std::printf("  %-26s %-27s %-27s %5ld", names[kind], Column(f.wall[kind], f.wall[kNothing]).c_str(),
-                    Column(f.cpu[kind], f.cpu[kNothing]).c_str(), f.peak[kind]);
+        const bool isFloor = kind == kNothing;
+        std::printf("  %-25s %-38s %-38s %5ld", kNames[kind],
+                    Column(f.wall[kind], f.wall[kAgainst[kind]], isFloor).c_str(),
+                    Column(f.cpu[kind], f.cpu[kAgainst[kind]], isFloor).c_str(), f.peak[kind]);
         if (kind == kInstall) std::printf(" (whole run from a pipe: %ld)", f.installWholeRunPeak);
+        if (kind == kPervolt) std::printf("  (floor: the rename alone)");
         std::printf("\n");
     }
-    if (f.failures > 0) std::printf("  %d of %d runs failed and are left out\n", f.failures, runs * kKinds);
+    if (f.failedRounds > 0) std::printf("  %d of %d rounds had a run fail and are left out\n", f.failedRounds, runs);
+}
+
+// The rows of the summary table scripts/run-benchmarks gathers ("| " lines).
+void PrintSummary(const Figures& f, const char* link) {
+    auto ratio = [&](Kind kind, Kind against) {
+        const bench::Spread r = PairedRatio(f.wall[kind], f.wall[against]);
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2fx [%.2f-%.2f]", r.median, r.low, r.high);
+        return std::string(text);
+    };
+    auto ms = [&](Kind kind) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f ms", bench::SpreadOf(f.wall[kind]).median);
+        return std::string(text);
+    };
+    std::printf("| `install` to first prompt, %s | %s | do-nothing %s | %s | within 1.5x |\n", link,
+                ms(kInstall).c_str(), ms(kNothing).c_str(), ratio(kInstall, kNothing).c_str());
+    std::printf("| `pervolt` whole run, %s | %s | do-nothing %s | %s | within 1.5x |\n", link, ms(kPervolt).c_str(),
+                ms(kNothing).c_str(), ratio(kPervolt, kNothing).c_str());
+    std::printf("| `pervolt` whole run, %s | %s | the rename alone %s | %s | %s |\n", link, ms(kPervolt).c_str(),
+                ms(kFloor).c_str(), ratio(kPervolt, kFloor).c_str(),
+                std::string_view(link).starts_with("fully static") ? "within 1.15x" : "");
+    std::printf("| peak memory (VmHWM), %s | `install` %ld kB at the prompt (%ld kB whole run), `pervolt` %ld kB | "
+                "do-nothing %ld kB | | at most 2400 kB |\n",
+                link, f.peak[kInstall], f.installWholeRunPeak, f.peak[kPervolt], f.peak[kNothing]);
 }
 
 // The installer at its first prompt, left alone for two seconds.
@@ -161,18 +221,31 @@ void MeasureIdle(const std::string& install) {
     ns = bench::CpuNanosecondsOf(child.Pid()) - ns;
     std::printf("\ninstall waiting at its first prompt: %ld ticks in 2 s (target 0), %lld us on a CPU\n", ticks,
                 ns / 1000);
+    std::printf("| CPU while `install` waits at its first prompt | %ld ticks in 2 s | | | 0 |\n", ticks);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    std::printf("start-up cost, %d runs of each, median [10th-90th percentile] and ratio to do-nothing\n", runs);
-    std::printf("targets: time <= 1.5x do-nothing, peak memory <= 2400 kB (VmHWM)\n");
+    std::printf("start-up cost, %d rounds, median [10th-90th percentile]; each ratio is to its floor in the same\n"
+                "round (the do-nothing program; for pervolt the rename alone), median of the rounds'\n",
+                runs);
+    std::printf("targets: time <= 1.5x do-nothing, pervolt (static, hardened) <= 1.15x the rename alone,\n"
+                "peak memory <= 2400 kB (VmHWM)\n");
 
-    for (const LinkVariant& v : kLinkVariants) {
-        Programs programs{std::string("linked with: ") + v.options, v.nothing, v.install, v.pervolt};
-        Print(programs, Measure(programs, runs), runs);
+    std::vector<std::string> summary;
+    for (std::size_t at = 0; at < std::size(kLinkVariants); ++at) {
+        const LinkVariant& v = kLinkVariants[at];
+        Programs programs{std::string("linked with: ") + v.options, v.nothing, v.renameFloor, v.install, v.pervolt};
+        Figures figures = Measure(programs, runs);
+        Print(programs, figures, runs);
+        const std::string_view options = v.options;
+        const char* link = at == 0                      ? "as built"
+                           : options.starts_with("dynamic") ? "C++ runtime shared (Debian)"
+                                                            : "fully static, hardened (tarballs)";
+        std::printf("\n");
+        PrintSummary(figures, link);
     }
     MeasureIdle(INSTALL_PROGRAM);
 }

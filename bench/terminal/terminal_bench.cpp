@@ -103,6 +103,8 @@ void Renderer(bool trueColor) {
     std::size_t least = Least(terminal, shown, bytes);
     std::printf("  full repaint, %-9s %6zu bytes; least %zu, bound 1.2x = %zu (ratio %.3f)\n", colors,
                 bytes.size(), least, least * 12 / 10, double(bytes.size()) / double(least));
+    std::printf("| full repaint of a varied 80 x 25 screen, %s | %zu bytes | least %zu | %.3fx | within 1.2x |\n",
+                trueColor ? "24-bit" : "16 colors", bytes.size(), least, double(bytes.size()) / double(least));
 
     console::ModelMoveCursor(model, kTextColumn, kTextRow);
     model.attribute = 0x1E;
@@ -115,6 +117,8 @@ void Renderer(bool trueColor) {
         glyphs += shown.At(kTextColumn - 1 + static_cast<int>(i), kTextRow - 1).text.size();
     std::printf("  20-character WriteText, %-9s %3zu bytes; least %zu, of which glyphs %zu\n", colors,
                 bytes.size(), least, glyphs);
+    std::printf("| 20-character `WriteText` in one color, %s | %zu bytes | least %zu | %.3fx | the least |\n",
+                trueColor ? "24-bit" : "16 colors", bytes.size(), least, double(bytes.size()) / double(least));
 }
 
 // Opens a pseudo-terminal of 80 x 25 and makes it standard output; a thread reads

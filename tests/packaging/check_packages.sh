@@ -55,7 +55,7 @@ check_commands() {
 check_lintian() {
   command -v lintian >/dev/null || fail "lintian is not installed"
   local tags
-  tags=$(lintian --no-cfg --info --pedantic --display-experimental "$@" 2>&1 | grep -E '^[EWIXP]: ' || true)
+  tags=$(lintian --no-cfg --display-info --pedantic --display-experimental "$@" 2>&1 | grep -E '^[EWIXP]: ' || true)
   [ -z "$tags" ] || fail "lintian:"$'\n'"$tags"
 }
 

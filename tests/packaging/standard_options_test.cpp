@@ -35,7 +35,7 @@ TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
         std::string program, option, start;
     } cases[] = {
         {kInstall, "--help", "Usage: installer\n"},
-        {kInstall, "--version", "install (orvane) " ORVANE_VERSION "\n"},
+        {kInstall, "--version", "installer (orvane) " ORVANE_VERSION "\n"},
         {kPervolt, "--help", "Usage: pervolt FILENAME\n"},
         {kPervolt, "--version", "pervolt (orvane) " ORVANE_VERSION "\n"},
     };
@@ -60,7 +60,7 @@ TEST(StandardOptions, PrintTheirTextAndEndWithStatusZeroInATerminalUntouched) {
 }
 
 TEST(StandardOptions, VersionNamesTheReleaseItsCopyrightAndLicence) {
-    for (const auto& [program, name] : {std::pair{kInstall, "install"}, std::pair{kPervolt, "pervolt"}}) {
+    for (const auto& [program, name] : {std::pair{kInstall, "installer"}, std::pair{kPervolt, "pervolt"}}) {
         EXPECT_EQ(RunPiped({program, "--version"}).output,
                   std::string(name) + " (orvane) " ORVANE_VERSION "\n"
                   "Copyright (C) 2026 The orvane developers\n"
@@ -69,26 +69,40 @@ TEST(StandardOptions, VersionNamesTheReleaseItsCopyrightAndLicence) {
     }
 }
 
-// The usage names the command as it was typed (the links on the PATH, the programs
-// by their own names), fits the 80 columns the programs are made for, and ends
-// with where to report a fault.
-TEST(StandardOptions, HelpNamesTheProgramAsRunAndFitsEightyColumns) {
+// The usage and the version name the command as it was typed (the links on the
+// PATH, the programs by their own names), fit the 80 columns the programs are made
+// for whatever the name's length (the list of commands wrapped for a long one, the
+// program's own name shown for one that no line can hold), and the usage ends with
+// where to report a fault.
+TEST(StandardOptions, HelpAndVersionNameTheProgramAsRunAndFitEightyColumns) {
     const TemporaryDirectory links;
+    const std::string longName = "orvane-install-as-the-board-s-own-setup-menu-calls-it";
+    const std::string tooLong(80, 'x');
     const struct {
-        std::string program, name, usage;
+        std::string program, name, shown;
+        bool wrapped;
     } cases[] = {
-        {kInstall, "install", "Usage: install\n"},
-        {kInstall, "orvane-install", "Usage: orvane-install\n"},
-        {kPervolt, "pervolt", "Usage: pervolt FILENAME\n"},
-        {kPervolt, "orvane-pervolt", "Usage: orvane-pervolt FILENAME\n"},
+        {kInstall, "install", "install", false},
+        {kInstall, "orvane-install", "orvane-install", false},
+        {kPervolt, "pervolt", "pervolt", false},
+        {kPervolt, "orvane-pervolt", "orvane-pervolt", false},
+        {kInstall, longName, longName, true},
+        {kPervolt, longName, longName, true},
+        {kInstall, tooLong, "install", false},
+        {kPervolt, tooLong, "pervolt", false},
     };
     for (const auto& c : cases) {
-        const fs::path link = links.Path() / c.name;
+        const fs::path folder = links.Path() / std::to_string(&c - cases);
+        fs::create_directory(folder);
+        const fs::path link = folder / c.name;
         fs::create_symlink(c.program, link);
         const auto run = RunPiped({link.string(), "--help"});
         EXPECT_EQ(run.status, 0) << c.name;
-        EXPECT_EQ(run.output.substr(0, c.usage.size()), c.usage) << run.output;
-        EXPECT_NE(run.output.find("  " + c.name + " --version"), std::string::npos) << run.output;
+        const std::string usage = "Usage: " + c.shown + (c.program == kPervolt ? " FILENAME\n" : "\n");
+        EXPECT_EQ(run.output.substr(0, usage.size()), usage) << run.output;
+        const std::string versionLine = c.wrapped ? "  " + c.shown + " --version\n        the version\n"
+                                                  : "  " + c.shown + " --version ";
+        EXPECT_NE(run.output.find(versionLine), std::string::npos) << run.output;
         const std::string last = "\nReport faults to <" ORVANE_FAULT_REPORTS ">.\n";
         ASSERT_GE(run.output.size(), last.size());
         EXPECT_EQ(run.output.substr(run.output.size() - last.size()), last) << run.output;
@@ -96,6 +110,8 @@ TEST(StandardOptions, HelpNamesTheProgramAsRunAndFitsEightyColumns) {
         for (std::string line; std::getline(lines, line);) {
             EXPECT_LE(line.size(), 80u) << c.name << ": " << line;
         }
+        const auto version = RunPiped({link.string(), "--version"});
+        EXPECT_EQ(version.output.substr(0, version.output.find('\n') + 1), c.shown + " (orvane) " ORVANE_VERSION "\n");
     }
 }
 

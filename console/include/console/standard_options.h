@@ -10,12 +10,15 @@ namespace console {
 
 // What a program answers to the two options.
 struct ProgramTexts {
-    // The program's own name, which --version gives: "install".
+    // The program's own name, "install": shown where the name it was run by is too
+    // long for the texts to fit 80 columns, and where it was run without one.
     std::string_view name;
     // The --help text, without the line that says where to report a fault (every
     // program's ends with the same one). Each "{name}" in it shows the name the
     // program was run by, the last part of argv[0], so that the usage names the
-    // command the user typed: orvane-install where that link ran it.
+    // command the user typed: orvane-install where that link ran it. --version
+    // names it so too. A line of the command list ("  {name} --help   this text")
+    // that the name makes too long is wrapped, what it does on the next line.
     std::string_view usage;
 };
 
