@@ -17,7 +17,9 @@ else()
 endif()
 
 # The architecture in Debian's words, for the tarball's name.
-if(WIN32)
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(ORVANE_PACKAGE_ARCHITECTURE windows-x86)  # 32-bit Windows, where NTVDM runs DOS programs
+elseif(WIN32)
   set(ORVANE_PACKAGE_ARCHITECTURE windows-x86_64)
 elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(ORVANE_PACKAGE_ARCHITECTURE amd64)

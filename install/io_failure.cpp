@@ -13,6 +13,7 @@ namespace {
 std::string_view CauseOfCode(int code) {
     switch (code) {
         case kAccessDenied: return "permission denied";
+        case kLocked: return kLockedCause;
         case kReadFailure: return "the answers ended before the sixth";
         case kDiskFull: return "disk full";
         case kWriteProtected: return "read-only file system";
@@ -29,6 +30,13 @@ IoOutcome FailedWith(int error, IoStep step, std::uint16_t part) {
 
 IoOutcome RefusedWith(int code, IoStep step, std::string cause) {
     return {code, step, 0, 0, std::move(cause)};
+}
+
+std::string Printable(std::string name) {
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return name;
 }
 
 std::string RuntimeErrorReport(const IoOutcome& outcome) {

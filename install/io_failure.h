@@ -3,6 +3,8 @@
 //
 // The codes keep the meaning they had for the news program's operators:
 //     5  access denied: no permission, a read-only file, a directory in the way
+//    33  locked: another program held its lock on the file for longer than the
+//        installer waits (Windows' own number for a lock violation)
 //   100  read failure: the answers ended before the sixth line
 //   101  disk full: no space, quota exceeded, file too large, or a write that
 //        took no bytes
@@ -21,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace installer {
 
@@ -49,11 +52,15 @@ struct IoOutcome {
 };
 
 inline constexpr int kAccessDenied = 5;
+inline constexpr int kLocked = 33;
 inline constexpr int kReadFailure = 100;
 inline constexpr int kDiskFull = 101;
 inline constexpr int kWriteProtected = 150;
 inline constexpr int kDriveNotReady = 152;
 inline constexpr int kHardwareFailure = 162;
+
+// The cause of code 33 on every platform.
+inline constexpr std::string_view kLockedCause = "locked by another program; try again once it lets go of the file";
 
 // The report code for a failed system call's error number: errno, or on Windows
 // GetLastError().
@@ -69,6 +76,10 @@ IoOutcome FailedWith(int error, IoStep step, std::uint16_t part = 0);
 // The outcome of `step` that the installer refuses itself, with report code `code`
 // and `cause` for the line below the report.
 IoOutcome RefusedWith(int code, IoStep step, std::string cause);
+
+// A name as a cause line shows it: each control byte in it as "?", so that a name
+// someone else chose (a link's target, a directory) cannot act on the terminal.
+std::string Printable(std::string name);
 
 // "Runtime error CCC at SSSS:PPPP." without its line end.
 std::string RuntimeErrorReport(const IoOutcome& outcome);

@@ -45,7 +45,15 @@ public:
     }
 
     Walk Refusal(Unsafe why, uid_t user) const { return {EACCES, followed_, why, user, byLink_}; }
-    Walk Refusal() const { return Refusal(Unsafe::Transition, chooser_.value_or(0)); }
+    // A step the chooser may not take: `step`, of `owner` (where `newFile`, the
+    // owner of the directory the file would be made in).
+    Walk Refusal(const std::string& step, uid_t owner, bool newFile = false) const {
+        Walk refused = Refusal(Unsafe::Transition, chooser_.value_or(0));
+        refused.step = step;
+        refused.stepOwner = owner;
+        refused.newFile = newFile;
+        return refused;
+    }
     Walk Failed(int error) const { return {error, followed_}; }
     void Followed() { followed_ = true; }
 
@@ -141,33 +149,34 @@ Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given) {
         }
         if (!entry) {
             if (missing != ENOENT || !last) return safe.Failed(missing);
-            if (!safe.MayMakeIn(directoryStatus)) return safe.Refusal();
+            if (!safe.MayMakeIn(directoryStatus)) return safe.Refusal(next, directoryStatus.st_uid, true);
             found = {std::move(directory), next, FileDescriptor(), {}};
             return safe.Failed(0);
         }
         if (S_ISLNK(status.st_mode)) {
             safe.Followed();
             if (++hops > kMaxLinkHops) return safe.Failed(ELOOP);
-            if (!safe.MayFollow(safe.OwnerOf(status, directoryStatus))) return safe.Refusal();
+            const uid_t linkOwner = safe.OwnerOf(status, directoryStatus);
+            if (!safe.MayFollow(linkOwner)) return safe.Refusal(next, linkOwner);
             std::string target;
             if (int error = LinkTarget(entry.Get(), target)) return safe.Failed(error);
             if (target.front() == '/') {
                 directory = OpenStep(AT_FDCWD, "/");
                 if (!directory || ::fstat(directory.Get(), &directoryStatus) != 0) return safe.Failed(errno);
-                if (!safe.MayEnter(directoryStatus)) return safe.Refusal();
+                if (!safe.MayEnter(directoryStatus)) return safe.Refusal("/", directoryStatus.st_uid);
             }
             const std::vector<std::string> steps = Steps(target);
             pending.insert(pending.end(), steps.rbegin(), steps.rend());
             continue;
         }
         if (last) {
-            if (!safe.MayReach(status)) return safe.Refusal();
+            if (!safe.MayReach(status)) return safe.Refusal(next, status.st_uid);
             if (!safe.MayTakeShared(status, directoryStatus)) return safe.Refusal(Unsafe::SharedFile, directoryStatus.st_uid);
             found = {std::move(directory), next, std::move(entry), status};
             return safe.Failed(0);
         }
         if (!S_ISDIR(status.st_mode)) return safe.Failed(ENOTDIR);
-        if (!safe.MayEnter(status)) return safe.Refusal();
+        if (!safe.MayEnter(status)) return safe.Refusal(next, status.st_uid);
         directory = std::move(entry);
         directoryStatus = status;
     }
@@ -179,6 +188,14 @@ std::string UnsafeCause(const Walk& walk) {
         return "hard-linked into a directory of " + user + ", who could not write it";
     }
     return "unsafe path transitions from a " + std::string(walk.byLink ? "link" : "directory") + " of " + user;
+}
+
+std::string UnsafeWay(const Walk& walk) {
+    const std::string& step = walk.step;
+    const std::string user = "user " + std::to_string(walk.user);
+    return (walk.byLink ? user + "'s link" : "the way through " + user + "'s directory") + " leads to " +
+           (walk.newFile ? "a new file " + step + " in a directory" : step) + " of user " +
+           std::to_string(walk.stepOwner);
 }
 
 }  // namespace files

@@ -53,6 +53,9 @@ struct Walk {
     Unsafe unsafe = Unsafe::No;
     uid_t user = 0;             // where refused: whose link or directory chose the way
     bool byLink = false;        // ... and whether that was a link (else a directory)
+    std::string step{};         // ... the step refused: the name the way was to take
+    uid_t stepOwner = 0;        // ... and its owner, or, for a file not there yet
+    bool newFile = false;       //     (newFile), the owner of the directory it would be in
 };
 
 // Follows `path` (from the current directory, or from / where it begins with '/')
@@ -66,5 +69,11 @@ Walk FindFile(std::string_view path, FoundFile& found, FoundFile* given = nullpt
 // A refusal of the safe steps in plain words, lower case: "unsafe path transitions
 // from a link of user 65534".
 std::string UnsafeCause(const Walk& walk);
+
+// Where a refused way led, in plain words, lower case: "user 65534's link leads to
+// root.cfg of user 0", "the way through user 65534's directory leads to a new file
+// new.cfg in a directory of user 0". The name is as the link gave it, control
+// bytes and all.
+std::string UnsafeWay(const Walk& walk);
 
 }  // namespace files

@@ -14,17 +14,21 @@
 namespace installer {
 namespace {
 
-// Waits until no other installer holds the file, then holds it until it is closed.
-// A file system that keeps no locks (ENOLCK), or a kernel without this kind
-// (EINVAL), is written unlocked: no other installer can hold the lock there either.
+// Waits until no other installer holds the file, then holds it until it is closed;
+// a holder that keeps it past kLockPatience ends the run with code 33, nothing
+// written. A file system that keeps no locks (ENOLCK), or a kernel without this
+// kind (EINVAL), is written unlocked: no other installer can hold the lock there
+// either.
 IoOutcome LockWholeFile(int fd) {
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;  // from offset 0, length 0: to the end, however long
     // Held by another: EAGAIN, or EACCES on some systems.
-    const int error = files::RetryWhileHeld(
-        [&] { return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno == EACCES ? EAGAIN : errno; }, EAGAIN);
+    const int error = files::RetryWhileHeldFor(
+        [&] { return ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 0 : errno == EACCES ? EAGAIN : errno; }, EAGAIN,
+        files::kLockPatience);
     if (error == 0 || error == ENOLCK || error == EINVAL) return {};
+    if (error == EAGAIN) return RefusedWith(kLocked, IoStep::Open, std::string(kLockedCause));
     return FailedWith(error, IoStep::Open);
 }
 

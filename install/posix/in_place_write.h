@@ -7,7 +7,8 @@
 //   - A lock: another installer writing the same file (through another of its
 //     names) waits until this one is done, so two writes never mix. It is an
 //     open-file-description lock on the whole file (F_OFD_SETLK, tried again while
-//     another holds it: retry_while_held.h), let go when the file is closed; the
+//     another holds it: retry_while_held.h, for at most kLockPatience, after
+//     which the run ends with code 33), let go when the file is closed; the
 //     news program takes none, so its reads are never held up.
 //   - Room first: before the first byte changes, the whole content must fit, within
 //     the file size limit and in space the file system reserves for it (fallocate,

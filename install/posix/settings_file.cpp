@@ -5,8 +5,9 @@
 // 1. The name is looked up once, its links followed by the safe steps only
 //    (path_walk.h), and what it leads to is opened for writing through its
 //    own descriptor, never cut or created, and never blocking (a FIFO of that
-//    name must not hang the run); a regular file under a lease is opened once the
-//    lease has broken, tried again meanwhile. A file with no write bit for anyone
+//    name must not hang the run where no key or signal is heard); a regular file
+//    under a lease is opened once the lease has broken, a FIFO once a reader has
+//    it open, tried again meanwhile. A file with no write bit for anyone
 //    is read-only whoever runs the program, root included, who would pass the
 //    bits. A refused file, a directory of that name or a block device stays as it
 //    was, even where the directory would let us replace it.
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <string>
 #include <utility>
@@ -67,28 +69,66 @@ IoOutcome ReplacedMeanwhile(IoStep step) {
     return RefusedWith(kHardwareFailure, step, "replaced by another program meanwhile, and left as it is");
 }
 
-// The file found, opened for writing into `file`. The open does not block, so a FIFO
-// nobody reads is refused at once; a regular file's open is tried again while a
-// lease another program holds on it breaks (retry_while_held.h).
+// A file with no write bit for anyone, refused whoever runs the program
+// (files::HasAWriteBit), with what to do.
+IoOutcome RefusedAsReadOnly() {
+    IoOutcome refused = FailedWith(EACCES, IoStep::Open);
+    refused.cause = "read-only, no write bit set for anyone: give it one (chmod u+w) to let it be replaced";
+    return refused;
+}
+
+// The directory `directory` as a path, for a cause line; "" where it has none.
+std::string DirectoryPath(int directory) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(files::DescriptorPath(directory).c_str(), path, sizeof path);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof path)) return "";
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+// A directory removed while the installer ran in it (the current one, most often)
+// takes no file: said so before anything is tried in it.
+IoOutcome DirectoryRemoved(const FoundFile& found) {
+    struct stat status {};
+    if (::fstat(found.directory.Get(), &status) != 0 || status.st_nlink != 0) return {};
+    IoOutcome removed = FailedWith(ENOENT, IoStep::Open);
+    removed.cause = "the directory it is in was removed; change to the board's directory again and run it there";
+    return removed;
+}
+
+// The file found, opened for writing into `file`. The open does not block: a
+// regular file's open is tried again while a lease another program holds on it
+// breaks, a FIFO's until a reader opens it (retry_while_held.h), as for a reader
+// that takes the lines slowly: a Ctrl-C or a termination ends the wait, nothing
+// written.
 IoOutcome OpenForWriting(const FoundFile& found, FileDescriptor& file) {
     // Writing a block device's first bytes would overwrite what the disk starts
     // with (its partition table, a boot sector).
     if (S_ISBLK(found.status.st_mode)) {
         return RefusedWith(kAccessDenied, IoStep::Open, "a block device, which is never written");
     }
+    if (S_ISREG(found.status.st_mode) && !files::HasAWriteBit(found.status)) return RefusedAsReadOnly();
     const auto open = [&] { return files::OpenFound(found, O_WRONLY | O_NOCTTY | O_NONBLOCK, file); };
     int error = open();
     if (error == EWOULDBLOCK && S_ISREG(found.status.st_mode)) error = files::RetryWhileHeld(open, EWOULDBLOCK);
+    if (error == ENXIO && S_ISFIFO(found.status.st_mode)) error = files::RetryWhileHeld(open, ENXIO);
     if (error == ESTALE) return ReplacedMeanwhile(IoStep::Open);
     if (error != 0) return FailedWith(error, IoStep::Open);
     return {};
 }
 
-// A file of the name where there was none, written where it stands.
+// A file of the name where there was none, written where it stands. Refused, the
+// cause names the directory that takes no new file.
 IoOutcome CreateInPlace(std::string_view content, const FoundFile& found) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     FileDescriptor file(::openat(found.directory.Get(), found.name.c_str(), flags, 0666));
-    if (!file) return FailedWith(errno, IoStep::Open);
+    if (!file) {
+        IoOutcome failed = FailedWith(errno, IoStep::Open);
+        const std::string directory = DirectoryPath(found.directory.Get());
+        if ((failed.error == EACCES || failed.error == EPERM) && !directory.empty()) {
+            failed.cause = "not there, and the directory " + Printable(directory) + " lets this user make no new file in it";
+        }
+        return failed;
+    }
     return WriteInPlace(content, std::move(file));
 }
 
@@ -147,6 +187,11 @@ IoOutcome FindSettingsFile(FoundFile& found) {
     const files::Walk walk = files::FindFile(kSettingsFileName, found);
     if (walk.error == 0) return {};
     const IoStep step = walk.followedLink ? IoStep::FollowLink : IoStep::Open;
+    if (walk.unsafe == files::Unsafe::Transition) {
+        return RefusedWith(kAccessDenied, step,
+                           Printable(files::UnsafeWay(walk) +
+                                     "; run as root, the installer follows such a way only to what that user owns"));
+    }
     if (walk.unsafe != files::Unsafe::No) return RefusedWith(kAccessDenied, step, files::UnsafeCause(walk));
     return FailedWith(walk.error, step);
 }
@@ -155,12 +200,13 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     const std::string content = SettingsFileContent(settings);
     FoundFile found;
     if (IoOutcome outcome = FindSettingsFile(found); outcome.code != 0) return outcome;
+    if (IoOutcome removed = DirectoryRemoved(found); removed.code != 0) return removed;
     FileDescriptor existing;
     struct stat old {};
     if (found.file) {
         if (IoOutcome opened = OpenForWriting(found, existing); opened.code != 0) return opened;
         if (::fstat(existing.Get(), &old) != 0) return FailedWith(errno, IoStep::Open);
-        if (!files::HasAWriteBit(old)) return FailedWith(EACCES, IoStep::Open);
+        if (!files::HasAWriteBit(old)) return RefusedAsReadOnly();
         if (!S_ISREG(old.st_mode) || old.st_nlink > 1) return WriteInPlace(content, std::move(existing));
     }
 

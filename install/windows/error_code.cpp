@@ -32,16 +32,17 @@ int ErrorCodeFor(int error) {
 }
 
 // The errors a file step meets, in the words of the POSIX programs where they have
-// them; any other by its number, which the system's own message table explains.
+// them, with what to do where the operator can do something; any other by its
+// number, which the system's own message table explains.
 std::string CauseFor(int error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND: return "no such file";
         case ERROR_PATH_NOT_FOUND: return "no such directory";
         case ERROR_ACCESS_DENIED: return "permission denied";
-        case ERROR_FILE_READ_ONLY: return "read-only file";
+        case ERROR_FILE_READ_ONLY: return "read-only file: clear its read-only attribute (attrib -r)";
         case kErrorIsDirectory: return "is a directory";
-        case ERROR_SHARING_VIOLATION: return "in use by another program";
-        case ERROR_LOCK_VIOLATION: return "locked by another program";
+        case ERROR_SHARING_VIOLATION: return "in use by another program; try again once it has closed the file";
+        case ERROR_LOCK_VIOLATION: return std::string(kLockedCause);
         case ERROR_WRITE_PROTECT: return "write-protected";
         case ERROR_NOT_READY: return "device not ready";
         case ERROR_HANDLE_DISK_FULL:

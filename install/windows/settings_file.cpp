@@ -8,7 +8,8 @@
 //    without sharing write and delete access are refused with the open's error and
 //    stay as they were. A symbolic link (any reparse point that stands for another
 //    name) is not followed: the new file takes the link's place, and whatever it
-//    leads to is never opened.
+//    leads to is never opened. Every open of the name opens a link itself
+//    (reparse_point.h).
 // 2. The new content goes to a fresh file beside it (temporary_file.h), made with the old file's
 //    hidden, system and not-indexed attributes and flushed to the disk. ReplaceFileW
 //    then puts it in the old file's place, keeping the old file's attributes, ACL,
@@ -19,7 +20,8 @@
 //    through) gives the new file the name. Other names of the old file (hard links)
 //    keep the old content.
 // 3. Where the directory takes no new file, or the old file takes writes but may
-//    not be replaced, it is written in place (in_place_write.h). Every installer writes in place under
+//    not be replaced, it is written in place (in_place_write.h; a link then is
+//    refused, since only a new file could take its place). Every installer writes in place under
 //    a lock on the whole file, so two runs write one after the other. First the room
 //    is made: a file that must grow gets its last byte first, so that a file that
 //    cannot grow to the new length is refused before any of its bytes changes. Then
@@ -40,6 +42,7 @@
 #include "in_place_write.h"
 #include "io_failure.h"
 #include "open_file.h"
+#include "reparse_point.h"
 #include "settings_content.h"
 #include "settings_file.h"
 #include "temporary_file.h"
@@ -64,6 +67,7 @@ DWORD DeniedFor(const wchar_t* name) {
 // What stands under the name, opened for writing.
 struct OldFile {
     FileHandle file;         // empty where the name holds no file of its own: none, or a link
+    bool link = false;       // a link stands under the name
     bool replaceable = false;  // opened with the right to be replaced
     bool disk = false;       // a file of data, not a device answering to the name
     DWORD attributes = 0;
@@ -71,8 +75,7 @@ struct OldFile {
 
 // Returns 0 with `old` filled in, or the error that refuses the file.
 DWORD OpenOldFile(OldFile& old) {
-    constexpr DWORD kFlags = FILE_FLAG_OPEN_REPARSE_POINT;
-    old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE | DELETE, OPEN_EXISTING, kFlags);
+    old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE | DELETE, OPEN_EXISTING, kOldFileFlags);
     old.replaceable = true;
     if (!old.file) {
         const DWORD error = GetLastError();
@@ -80,7 +83,7 @@ DWORD OpenOldFile(OldFile& old) {
         if (error != ERROR_ACCESS_DENIED) return error;
         if (const DWORD denied = DeniedFor(kSettingsFilePath); denied != ERROR_ACCESS_DENIED) return denied;
         // It may still take writes where it may not be replaced.
-        old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE, OPEN_EXISTING, kFlags);
+        old.file = files::OpenShared(kSettingsFilePath, GENERIC_WRITE, OPEN_EXISTING, kOldFileFlags);
         if (!old.file) return GetLastError();
         old.replaceable = false;
     }
@@ -88,8 +91,9 @@ DWORD OpenOldFile(OldFile& old) {
     if (!old.disk) return 0;
     FILE_ATTRIBUTE_TAG_INFO info{};
     if (!GetFileInformationByHandleEx(old.file.Get(), FileAttributeTagInfo, &info, sizeof info)) return GetLastError();
-    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(info.ReparseTag)) {
+    if (IsLink(info)) {
         old.file = FileHandle();  // a link: its place is taken, its target left alone
+        old.link = true;
         return 0;
     }
     old.attributes = info.FileAttributes;
@@ -108,7 +112,9 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     FileHandle file = temporary.Create(kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, error);
     if (!file) {
         // The directory takes no new file; the file itself may still take writes.
-        if (error == ERROR_ACCESS_DENIED) return WriteInPlace(content, std::move(old.file));
+        if (error == ERROR_ACCESS_DENIED) {
+            return old.file ? WriteInPlace(content, std::move(old.file)) : CreateInPlace(content, old.link);
+        }
         return Failed(error, IoStep::CreateTemporary);
     }
     if (IoOutcome written = WriteContent(file.Get(), content); written.code != 0) return written;
@@ -119,8 +125,7 @@ IoOutcome ReplaceSettingsFile(const InstallSettings& settings) {
     }
     // Our own handle on the old file would stand in the replace's way.
     old.file = FileHandle();
-    if (DWORD replaced = temporary.Replace(kSettingsFilePath)) return Failed(replaced, IoStep::Rename);
-    return {};
+    return temporary.Replace(kSettingsFilePath);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "temporary_file.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "failed_call.h"
@@ -53,19 +55,32 @@ DWORD TemporaryFile::MoveTo(const wchar_t* target, DWORD flags) {
     return 0;
 }
 
-DWORD TemporaryFile::Replace(const wchar_t* target) {
+IoOutcome TemporaryFile::Replace(const wchar_t* target) {
     if (ReplaceFileW(target, name_.c_str(), nullptr, 0, nullptr, nullptr)) {
         name_.clear();
-        return 0;
+        return {};
     }
     const DWORD error = GetLastError();
-    if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return error;
-    // The old file has left the name and the new one has not taken it.
-    if (const DWORD moved = MoveTo(target, 0)) {
-        name_.clear();
-        return moved;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+        return TakeFreedName(target);
     }
-    return 0;
+    return Failed(error, IoStep::Rename);
+}
+
+IoOutcome TemporaryFile::TakeFreedName(const wchar_t* target) {
+    std::string kept;  // ASCII (TemporaryName), without the directory part
+    for (wchar_t c : std::wstring_view(name_).substr(2)) kept += static_cast<char>(c);
+    const DWORD error = MoveTo(target, 0);
+    if (error == 0) return {};
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        return RefusedWith(kHardwareFailure, IoStep::Rename, "replaced by another program meanwhile, and left as it is");
+    }
+    name_.clear();
+    IoOutcome failed = Failed(error, IoStep::Rename);
+    failed.cause = CauseFor(static_cast<int>(error)) + "; the new settings are in the hidden file " + kept +
+                   ": rename it to TALVN.CFG";
+    return failed;
 }
 
 }  // namespace installer

@@ -1,7 +1,7 @@
 // The new content's file beside the old one, until it is put in place; removed on
 // every other way out of its scope but one: where the old file has already left its
 // name and the new one cannot take it, the new one stays as the only copy of the
-// settings.
+// settings, named in the cause so that it can be put in place by hand.
 #pragma once
 
 #include <windows.h>
@@ -34,10 +34,17 @@ public:
     DWORD MoveTo(const wchar_t* target, DWORD flags);
 
     // Puts the file in the place of the file `target`, which it then is to the file
-    // system: its attributes, ACL, streams and creation time. Returns 0 or the error.
-    DWORD Replace(const wchar_t* target);
+    // system: its attributes, ACL, streams and creation time. Where the old file
+    // has left the name (removed by another program since it was opened, or by a
+    // replace that could not finish), the file takes the free name instead.
+    IoOutcome Replace(const wchar_t* target);
 
 private:
+    // Gives the file the name the old one has left. Where another file has taken it
+    // meanwhile, that file stays and this one goes; where the name cannot be given,
+    // this one stays, and the cause names it.
+    IoOutcome TakeFreedName(const wchar_t* target);
+
     std::wstring name_;
 };
 

@@ -168,6 +168,8 @@ TEST(KeysGivenBack, WhatNoPromptReadReachesTheNextProgramByteForByte) {
 struct Held {
     std::optional<std::string> unavailable;  // why it cannot be held here
     std::function<void()> checkAndLetGo = [] {};
+    // Whether the installer waits now; by default, asleep holding TALVN.CFG open.
+    std::function<bool(const Session&)> waits{};
 };
 
 // A FIFO named TALVN.CFG that the test holds open and full: the installer's write
@@ -189,6 +191,19 @@ Held FullFifo(const fs::path& board) {
                 }
                 ::close(fd);
                 EXPECT_EQ(held.find_first_not_of('f'), std::string::npos) << "the installer wrote into the FIFO";
+            }};
+}
+
+// A FIFO named TALVN.CFG that nobody has open for reading: the installer's open
+// waits for a reader. It holds nothing open meanwhile, so it waits once it sleeps
+// with the sixth answer taken.
+Held FifoWithoutReader(const fs::path& board) {
+    const fs::path fifo = board / "TALVN.CFG";
+    if (::mkfifo(fifo.c_str(), 0644) != 0) return {std::string("no FIFO here: ") + std::strerror(errno)};
+    return {std::nullopt,
+            [fifo] { EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo); },
+            [](const Session& t) {
+                return t.CursorRow() == kRowBelowTheAnswers && test_support::ProcessState(t.Pid()) == 'S';
             }};
 }
 
@@ -225,6 +240,7 @@ TEST(TypedBreak, CtrlCTypedWhileTheInstallerWaitsEndsTheWaitAtOnce) {
         Held (*hold)(const fs::path& board);
     } waits[] = {
         {"a FIFO that takes no more", FullFifo},
+        {"a FIFO nobody reads yet", FifoWithoutReader},
         {"another program's lease", HeldLease},
         {"another installer's lock", HeldLock},
     };
@@ -243,8 +259,11 @@ TEST(TypedBreak, CtrlCTypedWhileTheInstallerWaitsEndsTheWaitAtOnce) {
         ASSERT_TRUE(AnswerFive(s)) << s.ScreenText();
         s.Send("Example\r");
         const fs::path settings = directory.Path() / "TALVN.CFG";
-        const bool waiting =
-            s.WaitUntil([&](const Session& t) { return test_support::SleepsHoldingOpen(t.Pid(), settings); }, kPatience);
+        const bool waiting = s.WaitUntil(
+            [&](const Session& t) {
+                return held.waits ? held.waits(t) : test_support::SleepsHoldingOpen(t.Pid(), settings);
+            },
+            kPatience);
         ASSERT_TRUE(waiting) << "the installer never came to wait\n" << s.ScreenText();
 
         s.Send("ab\x03");  // a Ctrl-C among other keys

@@ -113,7 +113,10 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
              WriteFile(work / "TALVN.CFG", kOldFile);
              fs::permissions(work / "TALVN.CFG", fs::perms(0444));
          },
-         5, "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: permission denied\r\n", kOldFile},
+         5,
+         "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: read-only, no write bit set for anyone: give it one (chmod u+w) "
+         "to let it be replaced\r\n",
+         kOldFile},
         {"the user's file in a directory the user may not change",
          [](const fs::path& work) {
              fs::permissions(work, fs::perms(0755));
@@ -123,7 +126,9 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
          0, "Installation Complete...", kExampleFile},
         {"no file in a directory the user may not change",
          [](const fs::path& work) { fs::permissions(work, fs::perms(0755)); }, 5,
-         "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: permission denied\r\n", std::nullopt},
+         "Runtime error 005 at 0001:0000.\r\nTALVN.CFG: not there, and the directory " + Work().string() +
+             " lets this user make no new file in it\r\n",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         fs::remove_all(Work());

@@ -143,9 +143,6 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
     } cases[] = {
         {"a directory", [] { fs::create_directory("TALVN.CFG"); }, 5, "Runtime error 005 at 0001:0000.",
          fs::file_type::directory},
-        // Opening a FIFO without a reader must neither block nor replace it.
-        {"a FIFO nobody reads", [] { ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0); }, 152,
-         "Runtime error 152 at 0001:0000.", fs::file_type::fifo},
         // Both fail while the link is followed.
         {"a link to itself", [] { fs::create_symlink("TALVN.CFG", "TALVN.CFG"); }, 162,
          "Runtime error 162 at 0008:0000.", fs::file_type::symlink},
@@ -171,6 +168,36 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
         EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"}) << c.what;
         EXPECT_EQ(BlockedEndingSignals(), std::vector<int>{}) << c.what;
     }
+}
+
+// A FIFO named TALVN.CFG whose reader comes only later: the installer waits for it
+// and gives it the six lines, never replacing the FIFO.
+TEST_F(SettingsFile, AFifoGetsTheLinesOnceItsReaderComes) {
+    ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0);
+    std::string got;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const int fd = ::open("TALVN.CFG", O_RDONLY | O_CLOEXEC);
+        char chunk[256];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            got.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (fd >= 0) ::close(fd);
+        done = true;
+    });
+    const int status = Write(kExample);
+    // Should the installer never have opened the FIFO, the reader's open ends here.
+    for (int i = 0; i < 400 && !done; ++i) {
+        if (const int fd = ::open("TALVN.CFG", O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    reader.join();
+
+    EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
+    EXPECT_EQ(got, kExampleFile);
+    EXPECT_EQ(fs::symlink_status("TALVN.CFG").type(), fs::file_type::fifo);
+    EXPECT_EQ(ListDirectory("."), std::vector<std::string>{"TALVN.CFG"});
 }
 
 ino_t Inode(const fs::path& path) {
@@ -270,6 +297,11 @@ void RemoveEverything() {
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
 }
 
+// The cause line of a way the safe steps refused: where it led, and the rule.
+std::string Way(const std::string& where) {
+    return "TALVN.CFG: " + where + "; run as root, the installer follows such a way only to what that user owns";
+}
+
 // Root follows a link that an ordinary user owns only to what that user owns: that
 // user's links, files and directories, and root's directories on the way. A
 // refused run changes nothing.
@@ -305,7 +337,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         std::string written;  // the file that gets the new content; "" where the run is refused
         std::string alsoNamed{};  // another name of the written file
         std::string refusedAt = "0008";  // the step of a refusal
-        std::string cause = "TALVN.CFG: unsafe path transitions from a link of user 65534";
+        std::string cause{};  // the cause line of a refusal
     } cases[] = {
         {"the user's link to root's link back to the user's file",
          [&] {
@@ -313,14 +345,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              link("mine.cfg", "alias", 0);
              link("alias", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to alias of user 0")},
         {"the user's link to another user's link back to the user's file",
          [&] {
              file("mine.cfg", kUser);
              link("mine.cfg", "hop", kOtherUser);
              link("hop", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to hop of user 1000")},
         {"a second name of a file of root's that only root may write",
          [&] {
              directory("roots", 0);
@@ -336,7 +368,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              link(here + "/roots/secret", "roots/alias", 0);
              hardLink("roots/alias", "TALVN.CFG");
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to secret of user 0")},
         {"a second name of the user's own file",
          [&] {
              file("mine.cfg", kUser);
@@ -361,14 +393,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              file("root.cfg", 0);
              link("root.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to root.cfg of user 0")},
         {"the user's link to root's link to root's file",
          [&] {
              file("root.cfg", 0);
              link("root.cfg", "alias", 0);
              link("alias", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to alias of user 0")},
         {"root's link to the user's link to the user's file",
          [&] {
              file("mine.cfg", kUser);
@@ -382,14 +414,14 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              link("theirs.cfg", "hop", kOtherUser);
              link("hop", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to hop of user 1000")},
         {"the user's link through another user's directory to the user's file",
          [&] {
              directory("theirs", kOtherUser);
              file("theirs/mine.cfg", kUser);
              link("theirs/mine.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to theirs of user 1000")},
         {"the user's link by a whole path through root's directories to the user's file",
          [&] {
              directory("roots", 0);
@@ -408,7 +440,7 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
              directory("roots", 0);
              link("roots/new.cfg", "TALVN.CFG", kUser);
          },
-         ""},
+         "", "", "0008", Way("user 65534's link leads to a new file new.cfg in a directory of user 0")},
         {"root's link to root's file",
          [&] {
              file("root.cfg", 0);
@@ -429,7 +461,10 @@ TEST_F(SettingsFile, AsRootALinkOfAnOrdinaryUserLeadsOnlyToWhatThatUserOwns) {
         if (c.written.empty()) {
             EXPECT_EQ(status, 5);
             EXPECT_EQ(ScreenRow(1), "Runtime error 005 at " + c.refusedAt + ":0000.");
-            EXPECT_EQ(ScreenRow(2), c.cause);
+            // A cause wider than a row goes on at the start of the next.
+            std::string cause = screen_test::TextAt(console::headless::Screen(), 1, 2, console::kColumns) + ScreenRow(3);
+            cause.erase(cause.find_last_not_of(' ') + 1);
+            EXPECT_EQ(cause, c.cause);
         } else {
             EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
             EXPECT_EQ(ReadFile(c.written), kExampleFile);
@@ -613,20 +648,27 @@ TEST_F(SettingsFileProgram, ASignalEndsTheWaitForALeaseToBreak) {
 // once take turns, each writing the whole file, so the file never holds what
 // neither wrote. Here the test is the other writer: it holds the lock as an
 // installer does and writes its content in two halves, the program started in
-// between; a signal that ends the program ends its wait as well.
+// between; a signal that ends the program ends its wait as well, and a writer that
+// never lets go ends it after a few seconds with code 33, the file left as it has it.
 TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
     const fs::path file = Work() / "TALVN.CFG";
     std::string theirs;
     for (int line = 1; line <= 6; ++line) theirs += "the other writer's line " + std::to_string(line) + "\r\n";
     const std::size_t half = theirs.size() / 2;
+    constexpr int kHoldOn = -1;
     const struct {
         std::string what;
-        int signal;  // sent once the program waits; 0: the other writer lets go instead
+        int signal;  // sent once the program waits; 0: the other writer lets go instead;
+                     // kHoldOn: neither, the other writer holds on until the program ends
         int status;
         std::string after;
+        std::string output;  // what the program prints, where it says more than the screen
     } cases[] = {
-        {"the other writer lets go", 0, 0, kExampleFile},
-        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs},
+        {"the other writer lets go", 0, 0, kExampleFile, ""},
+        {"a signal ends the wait", SIGTERM, 128 + SIGTERM, theirs, ""},
+        {"the other writer holds on", kHoldOn, 33, theirs,
+         "Runtime error 033 at 0001:0000.\r\nTALVN.CFG: locked by another program; try again once it lets go of the "
+         "file\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -664,7 +706,7 @@ TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
         ASSERT_EQ(::pwrite(held, theirs.data() + half, theirs.size() - half, static_cast<off_t>(half)),
                   static_cast<ssize_t>(theirs.size() - half));
         ASSERT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
-        if (c.signal != 0 && waited) {
+        if (c.signal > 0 && waited) {
             if (std::optional<pid_t> pid = test_support::ChildOf(::getpid())) ::kill(*pid, c.signal);
         }
         if (c.signal == 0) ::close(held);
@@ -674,6 +716,9 @@ TEST_F(SettingsFileProgram, InPlaceTwoWritersTakeTurnsAndASignalEndsTheWait) {
 
         EXPECT_TRUE(waited) << "the program never waited for the other writer\n" << run.output;
         EXPECT_EQ(run.status, c.status) << run.output;
+        if (!c.output.empty()) {
+            EXPECT_NE(run.output.find(c.output), std::string::npos) << run.output;
+        }
         EXPECT_EQ(ReadFile(file), c.after);
         EXPECT_EQ(ListDirectory(Work()), (std::vector<std::string>{"TALVN.CFG", "other-name.cfg"}));
     }
@@ -693,7 +738,27 @@ TEST_F(SettingsFileProgram, InPlaceAFileSizeLimitBelowTheNewContentLeavesTheOldF
 
     EXPECT_EQ(run.status, 101) << run.output;
     EXPECT_NE(run.output.find("Runtime error 101 at 0002:0005."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TALVN.CFG: larger than the file size limit of 30 bytes this run has (ulimit -f); "
+                              "raise it to write the file"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(ReadFile(file), kOldFile);
+}
+
+// Run in a directory that was removed meanwhile, the cause says so, and what to do,
+// instead of "no such file or directory" of a file nobody asked for.
+TEST_F(SettingsFileProgram, ARemovedCurrentDirectoryIsSaidToBe) {
+    const test_support::CommandResult run = test_support::RunCommand(
+        "cd " + test_support::ShellQuoted(Work().string()) + " && rmdir \"$PWD\" && " +
+        test_support::ShellQuoted(INSTALL_PROGRAM) + " < " +
+        test_support::ShellQuoted((Work().parent_path() / "answers.txt").string()) + " 2>&1");
+
+    EXPECT_EQ(run.status, 162) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 162 at 0001:0000."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("TALVN.CFG: the directory it is in was removed; change to the board's directory "
+                              "again and run it there"),
+              std::string::npos)
+        << run.output;
 }
 
 // A write past the file size limit fails (101 once the signal it sends is not

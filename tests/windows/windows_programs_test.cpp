@@ -2,18 +2,23 @@
 // outcomes as on POSIX, read back from the console itself (cells and attributes)
 // and from the real file system.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -47,7 +52,7 @@ std::string Quoted(const std::string& path) { return "\"" + wine_test::WindowsPa
 
 const std::string kInstaller = WINDOWS_INSTALL_PROGRAM;
 
-class WindowsInstaller : public ::testing::Test {
+class WindowsInstaller : public wine_test::ProgramTest {
 public:
     std::string board = wine_test::FreshDirectory();
     std::string SettingsFile() const { return board + "/TALVN.CFG"; }
@@ -166,7 +171,7 @@ SettingsFileCase HeldByAnotherProgram(std::string name, std::string sharing) {
             .heldSharing = std::move(sharing),
             .status = 32,
             .report = "Runtime error 032 at 0001:0000.",
-            .cause = "TALVN.CFG: in use by another program",
+            .cause = "TALVN.CFG: in use by another program; try again once it has closed the file",
             .keepsOldFile = true};
 }
 
@@ -178,7 +183,7 @@ const SettingsFileCase kSettingsFileCases[] = {
      .asOrdinaryUser = true,
      .status = 5,
      .report = "Runtime error 005 at 0001:0000.",
-     .cause = "TALVN.CFG: read-only file",
+     .cause = "TALVN.CFG: read-only file: clear its read-only attribute (attrib -r)",
      .keepsOldFile = true},
     {.name = "Directory",
      .setup =
@@ -193,6 +198,8 @@ const SettingsFileCase kSettingsFileCases[] = {
     // Another program lets others read, or read and write, but not replace the file.
     HeldByAnotherProgram("HeldSharingRead", "r"),
     HeldByAnotherProgram("HeldSharingReadAndWrite", "rw"),
+    // Writing and deleting shared, whatever else: the file is replaced.
+    {.name = "HeldSharingWriteAndDelete", .heldSharing = "wd"},
     {.name = "HeldSharingEverything", .heldSharing = "rwd"},
     {.name = "HiddenSystemFileKeepsItsAttributes",
      .setup = [](const std::string& board) { ASSERT_TRUE(wine_test::SetWindowsAttributes(board + "/TALVN.CFG", "hs")); },
@@ -207,6 +214,16 @@ const SettingsFileCase kSettingsFileCases[] = {
      .ctrlCAfterAnswers = true,
      .status = 255,
      .keepsOldFile = true},
+    // A holder that never lets go of its lock: the wait ends after a few seconds.
+    {.name = "InPlaceLockHeldOn",
+     .setup = BoardTakesNoNewFile,
+     .asOrdinaryUser = true,
+     .heldSharing = "rwd",
+     .heldLocked = true,
+     .status = 33,
+     .report = "Runtime error 033 at 0001:0000.",
+     .cause = "TALVN.CFG: locked by another program; try again once it lets go of the file",
+     .keepsOldFile = true},
     // A file that cannot grow to the new length: under Wine a file size limit, which
     // it reports as a general failure (Windows error 31).
     {.name = "InPlaceWithoutRoom",
@@ -220,7 +237,7 @@ const SettingsFileCase kSettingsFileCases[] = {
      .keepsOldFile = true},
 };
 
-class WindowsSettingsFile : public ::testing::TestWithParam<SettingsFileCase> {};
+class WindowsSettingsFile : public wine_test::ProgramTestWithParam<SettingsFileCase> {};
 
 TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
     const SettingsFileCase& c = GetParam();
@@ -272,6 +289,155 @@ TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsSettingsFile, ::testing::ValuesIn(kSettingsFileCases),
                          [](const auto& info) { return info.param.name; });
+
+// The example answers piped in, as shell text before the program's start.
+const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
+
+// Wine cannot make a link that a Windows program sees as one (it follows a Unix
+// link as the file it leads to), so what the installer does with a link is seen in
+// how it opens the name: Wine's trace of every CreateFileW of TALVN.CFG must show
+// FILE_FLAG_OPEN_REPARSE_POINT (0x00200000), which opens a link itself instead of
+// what it leads to, on every way the file is written: replaced, written in place,
+// and made in place where no file stood.
+TEST_F(WindowsInstaller, EveryOpenOfTheSettingsFileOpensALinkItself) {
+    if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
+    const struct {
+        std::string what;
+        bool oldFile;
+        bool boardTakesNewFiles;
+        int status;
+    } cases[] = {
+        {"replaced", true, true, 0},
+        {"written in place", true, false, 0},
+        {"made in place, refused by the directory", false, false, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = wine_test::FreshDirectory(), trace = wine_test::FreshDirectory() + "/trace";
+        if (c.oldFile) WriteFile(dir + "/TALVN.CFG", kOldFile);
+        if (!c.boardTakesNewFiles) BoardTakesNoNewFile(dir);
+        ProgramRun run(dir, Quoted(kInstaller), kPipedAnswers + "WINEDEBUG=+file 2>'" + trace + "'");
+        ASSERT_EQ(run.WaitExit(), c.status) << run.Terminal().ScreenText();
+
+        std::istringstream lines(ReadFile(trace));
+        int opens = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("CreateFileW L\".\\\\TALVN.CFG\"") == std::string::npos) continue;
+            ++opens;
+            const std::size_t at = line.find("attributes 0x");
+            ASSERT_NE(at, std::string::npos) << line;
+            const unsigned long flags = std::stoul(line.substr(at + 13), nullptr, 16);
+            EXPECT_NE(flags & 0x00200000, 0u) << line;
+        }
+        EXPECT_GT(opens, 0) << "no open of TALVN.CFG traced";
+    }
+}
+
+// A FIFO named TALVN.CFG gets the six lines as a stream, and the run ends as any
+// other: a pipe has nothing to flush to a disk.
+TEST_F(WindowsInstaller, AFifoNamedLikeTheSettingsFileGetsTheLines) {
+    ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0666), 0);
+    std::string got;
+    std::thread reader([&] {
+        const int fd = ::open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        char chunk[256];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+        ::close(fd);
+    });
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
+    const std::optional<int> status = run.WaitExit();
+    // Should the program never have opened the FIFO, the reader's open ends here.
+    if (const int fd = ::open(SettingsFile().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+    reader.join();
+    ASSERT_EQ(status, 0) << run.Terminal().ScreenText();
+    EXPECT_EQ(got, kExampleFile);
+    EXPECT_TRUE(fs::is_fifo(SettingsFile()));
+}
+
+// Runs `act` on a thread of the test as soon as a file whose name begins with
+// `prefix` is made in `directory`: there, the moment the installer has made its new
+// file, well before it has written and flushed it and put it in place.
+class OnNewFile {
+public:
+    OnNewFile(const std::string& directory, std::string prefix, std::function<void()> act)
+        : watch_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        if (watch_ < 0 || ::inotify_add_watch(watch_, directory.c_str(), IN_CREATE) < 0) return;
+        thread_ = std::thread([this, prefix = std::move(prefix), act = std::move(act)] {
+            alignas(inotify_event) char events[4096];
+            while (!stop_) {
+                pollfd ready{watch_, POLLIN, 0};
+                if (::poll(&ready, 1, 20) <= 0) continue;
+                const ssize_t n = ::read(watch_, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                    const std::string name = event->len > 0 ? event->name : "";
+                    if (!name.starts_with(prefix)) continue;
+                    act();
+                    const std::lock_guard lock(mutex_);
+                    name_ = name;
+                    return;
+                }
+            }
+        });
+    }
+    ~OnNewFile() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (watch_ >= 0) ::close(watch_);
+    }
+    OnNewFile(const OnNewFile&) = delete;
+    OnNewFile& operator=(const OnNewFile&) = delete;
+
+    // The file's name once it was made and `act` has run, else "".
+    std::string Name() {
+        const std::lock_guard lock(mutex_);
+        return name_;
+    }
+
+private:
+    int watch_;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string name_;
+    std::thread thread_;
+};
+
+// The old file removed by another program while the new one is made: the new one
+// takes the free name, nothing else is left.
+TEST_F(WindowsInstaller, AnOldFileRemovedMeanwhileLeavesItsNameToTheNewOne) {
+    WriteFile(SettingsFile(), kOldFile);
+    OnNewFile removal(board, ".TALVN.CFG.", [&] { fs::remove(SettingsFile()); });
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
+    ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
+    ASSERT_NE(removal.Name(), "") << "the new file was never seen";
+    EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
+    EXPECT_EQ(List(board).size(), 1u) << "nothing is left beside the settings file";
+}
+
+// The old file gone and the name not to be given to the new one: the new settings
+// stay in the new file, which the cause names so that it can be put in place by hand.
+TEST_F(WindowsInstaller, NewSettingsThatCannotTakeTheNameAreKeptAndNamed) {
+    if (auto why = wine_test::PermissionsUnavailable()) GTEST_SKIP() << *why;
+    WriteFile(SettingsFile(), kOldFile);
+    OnNewFile removal(board, ".TALVN.CFG.", [&] {
+        fs::remove(SettingsFile());
+        BoardTakesNoNewFile(board);
+    });
+    const std::string output = wine_test::FreshDirectory() + "/output";
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers, output);
+    ASSERT_EQ(run.WaitExit(), 5) << ReadFile(output);
+    const std::string kept = removal.Name();
+    ASSERT_NE(kept, "") << "the new file was never seen";
+    const std::string shown = ReadFile(output);
+    EXPECT_NE(shown.find("Runtime error 005 at 0005:0000."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("the new settings are in the hidden file " + kept + ": rename it to TALVN.CFG"),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(ReadFile(board + "/" + kept), kExampleFile);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+}
 
 // A run that waits for another one's lock writes once the lock is let go.
 TEST_F(WindowsInstaller, WritesInPlaceOnceAnotherRunsLockIsLetGo) {
@@ -398,12 +564,13 @@ void ExpectConverterOutcome(const Outcome& o, const std::string& heldSharing = "
     EXPECT_EQ(screen.cursorRow, static_cast<int>(o.rows.size()) + 3);
 }
 
-class WindowsConverter : public ::testing::TestWithParam<Outcome> {};
+class WindowsConverter : public wine_test::ProgramTestWithParam<Outcome> {};
 
 TEST_P(WindowsConverter, ShowsTheOutcomeAndLeavesTheFilesRight) { ExpectConverterOutcome(GetParam()); }
 
 // Another program holds the file, sharing read and write but not its renaming.
-TEST(WindowsConverterFileInUse, SaysSoAndMovesNothing) {
+using WindowsConverterFileInUse = wine_test::ProgramTest;
+TEST_F(WindowsConverterFileInUse, SaysSoAndMovesNothing) {
     const Outcome inUse{"FileInUse",
                         [](const FileTree& t) { t.File("board/NEWS.ANS", "news"); },
                         {"NEWS.ANS"},
@@ -422,7 +589,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, WindowsConverter, ::testing::ValuesIn(pervolt
 // On a console with light colors of its own, the converter's screen stands on that
 // background: the start colors are the console's, and the converter never sets the
 // background. (Its foregrounds are set, so they show by number.)
-TEST(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
+using WindowsConverterColors = wine_test::ProgramTest;
+TEST_F(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
     const std::string root = wine_test::FreshDirectory();
     fs::create_directory(root + "/board");
     WriteFile(root + "/board/NEWS.ANS", "news");
@@ -440,7 +608,8 @@ TEST(WindowsConverterColors, StandsOnTheConsolesOwnBackground) {
 }
 
 // Where standard output is no console, the screen's text comes out as lines.
-TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
+using WindowsConverterPlain = wine_test::ProgramTest;
+TEST_F(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
     const std::string board = wine_test::FreshDirectory(), output = wine_test::FreshDirectory() + "/output";
     ProgramRun run(board, Quoted(kConverter) + " MISSING.ANS", "", output);
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
@@ -449,7 +618,8 @@ TEST(WindowsConverterPlain, WritesTheScreenAsTextLinesWhenOutputIsNoConsole) {
 
 // "--help" or "--version" as the one argument of the real command tail: the text on
 // standard output and status 0.
-TEST(WindowsStandardOptions, PrintTheirTextAndEndWithStatusZero) {
+using WindowsStandardOptions = wine_test::ProgramTest;
+TEST_F(WindowsStandardOptions, PrintTheirTextAndEndWithStatusZero) {
     const struct {
         std::string program, tail, start;
     } cases[] = {

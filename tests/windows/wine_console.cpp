@@ -38,6 +38,7 @@ struct Suite {
     // machine has none at hand.
     std::optional<std::string> elsewhere;
     std::optional<std::string> permissionsUnavailable;
+    std::optional<std::string> programsUnavailable;
     std::string dropOverride;  // the command prefix that takes root's override away, or ""
     int runs = 0;
     int directories = 0;
@@ -155,6 +156,14 @@ void WineEnvironment::SetUp() {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
     std::printf("[ WINE     ] prefix %s ready in %lld s\n", suite.root.c_str(),
                 static_cast<long long>(seconds.count()));
+    // A 32-bit build needs Wine's 32-bit half (wine32), which a machine may lack.
+    // Wine's own exit status does not tell (it may end with 0 having run nothing):
+    // the program's words do.
+    if (Shell("wine " + Quoted(WINDOWS_INSTALL_PROGRAM) + " --version 2>/dev/null | grep -q '(orvane)'") != 0) {
+        suite.programsUnavailable = std::string("the Windows programs do not start under this Wine (a 32-bit build "
+                                                "needs wine32): ") + WINDOWS_INSTALL_PROGRAM;
+        std::printf("[ WINE     ] %s\n", suite.programsUnavailable->c_str());
+    }
 }
 
 void WineEnvironment::TearDown() {
@@ -198,6 +207,8 @@ std::string FreshDirectoryElsewhere() {
 }
 
 std::optional<std::string> PermissionsUnavailable() { return suite.permissionsUnavailable; }
+
+std::optional<std::string> ProgramsUnavailable() { return suite.programsUnavailable; }
 
 std::string WindowsPath(const std::string& unixPath) {
     std::string path = "Z:" + unixPath;

@@ -45,6 +45,26 @@ std::string FreshDirectoryElsewhere();
 // Why a test that needs file permissions to hold cannot run here, if it cannot.
 std::optional<std::string> PermissionsUnavailable();
 
+// Why the Windows programs cannot run under this Wine at all, if they cannot.
+std::optional<std::string> ProgramsUnavailable();
+
+// The fixtures of every test of the programs: each is skipped, saying why, where
+// the programs cannot run under this Wine (a 32-bit build without wine32), so that
+// none passes without having run.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (auto why = ProgramsUnavailable()) GTEST_SKIP() << *why;
+    }
+};
+template <typename Param>
+class ProgramTestWithParam : public ::testing::TestWithParam<Param> {
+protected:
+    void SetUp() override {
+        if (auto why = ProgramsUnavailable()) GTEST_SKIP() << *why;
+    }
+};
+
 // "Z:\..." for an absolute Unix path.
 std::string WindowsPath(const std::string& unixPath);
 
