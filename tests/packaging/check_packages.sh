@@ -4,7 +4,7 @@
 # qemu-user (armel as on an ARMv6 Raspberry Pi), the amd64 package installed with
 # dpkg.
 #   check_packages.sh PACKAGES-DIR TABLE VERSION WHAT [ARCH]
-# WHAT: tarball ARCH | deb ARCH | installed-deb | zip | source.
+# WHAT: tarball ARCH | deb ARCH | installed-deb | zip ARCH (x86_64 or x86) | source.
 # Exits 77 (the test is skipped) where this machine cannot do it, saying why.
 set -euo pipefail
 dir=$1 table=$2 version=$3 what=$4 arch=${5:-}
@@ -147,22 +147,29 @@ case $what in
     ;;
 
   zip)
-    zip=$dir/orvane-$version-windows-x86_64.zip
+    # 64-bit, or 32-bit (where the high-entropy address space does not apply).
+    case $arch in
+      x86_64) objdump=x86_64-w64-mingw32-objdump pe_flags="DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT" ;;
+      x86) objdump=i686-w64-mingw32-objdump pe_flags="DYNAMIC_BASE NX_COMPAT" ;;
+      *) fail "unknown Windows architecture '$arch'" ;;
+    esac
+    base=orvane-$version-windows-$arch
+    zip=$dir/$base.zip
     [ -f "$zip" ] || fail "no $zip"
     listing=$(unzip -Z1 "$zip")
     for f in install.exe pervolt.exe LICENSE CHANGELOG.md; do
-      grep -qx "orvane-$version-windows-x86_64/$f" <<<"$listing" || fail "$zip lacks $f"
+      grep -qx "$base/$f" <<<"$listing" || fail "$zip lacks $f"
     done
     # Hardened as the static programs are: the stack protector's and the fortified
     # calls' checks linked in, address-randomised, data not executable.
     unzip -q "$zip" -d "$scratch"
     for program in install pervolt; do
-      file=$scratch/orvane-$version-windows-x86_64/$program.exe
+      file=$scratch/$base/$program.exe
       texts=$(strings -a "$file")
       grep -q 'stack smashing detected' <<<"$texts" || fail "$program.exe has no stack protector"
       grep -q 'buffer overflow detected' <<<"$texts" || fail "$program.exe has no fortified calls"
-      flags=$(x86_64-w64-mingw32-objdump -p "$file")
-      for flag in DYNAMIC_BASE HIGH_ENTROPY_VA NX_COMPAT; do
+      flags=$("$objdump" -p "$file" | sed -n '/^DllCharacteristics/,/^[^[:space:]]/p')
+      for flag in $pe_flags; do
         grep -qw "$flag" <<<"$flags" || fail "$program.exe lacks $flag"
       done
     done
