@@ -50,6 +50,9 @@ std::string CauseFor(int error) {
         case kErrorDiskQuotaExceeded: return "disk quota exceeded";
         case ERROR_FILE_TOO_LARGE: return "file too large";
         case ERROR_INVALID_NAME: return "invalid file name";
+        // Only where the name was free a moment before: another program made it.
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return "made by another program meanwhile, and left as it is; run again";
         default: return "Windows error " + std::to_string(error);
     }
 }
