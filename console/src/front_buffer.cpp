@@ -1,15 +1,6 @@
 #include "front_buffer.h"
 
-#include "console/cp437.h"
-
 namespace console {
-
-bool BlankGlyph(std::uint8_t character) { return Cp437Glyph(character) == U' '; }
-
-Cell ShownCell(Cell cell) {
-    if (BlankGlyph(cell.character)) cell.character = 0x20;
-    return cell;
-}
 
 OwnColors ShownAsOwn(Attribute attribute, OwnColors own) {
     return {own.foreground && (attribute & 0x0F) == (kStartAttribute & 0x0F),

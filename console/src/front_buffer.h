@@ -3,6 +3,7 @@
 // says only how to send them (ECMA-48 bytes, console cells). No I/O.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -13,12 +14,16 @@ namespace console {
 // The cells a display shows, in the model's order, each as ShownCell keeps it.
 using FrontBuffer = std::array<Cell, kCellCount>;
 
-// Whether a character shows as a blank.
-bool BlankGlyph(std::uint8_t character);
+// Whether a character shows as a blank: those whose glyph (Cp437Glyph) is U' ', the
+// NUL, the blank and 0xFF. Written out, since every cell of every present asks.
+inline bool BlankGlyph(std::uint8_t character) { return character == 0x20 || character == 0x00 || character == 0xFF; }
 
 // How a front buffer keeps a cell: every blank glyph as 0x20, so that cells that
 // look the same compare equal and are not sent again.
-Cell ShownCell(Cell cell);
+inline Cell ShownCell(Cell cell) {
+    if (BlankGlyph(cell.character)) cell.character = 0x20;
+    return cell;
+}
 
 // Takes into `front` every cell of the model's first `columns` columns and `rows`
 // rows (what the display can show) that differs from it, in reading order, and
@@ -26,6 +31,11 @@ Cell ShownCell(Cell cell);
 template <typename Changed>
 void TakeChanges(FrontBuffer& front, const ScreenModel& model, int columns, int rows, Changed&& changed) {
     for (int y = 0; y < rows; ++y) {
+        // A row whose cells are the front's as they stand holds no change (a front
+        // keeps only cells as ShownCell keeps them, which it keeps as they are): most
+        // rows of most presents, looked at in one pass.
+        const auto row = model.cells.begin() + y * kColumns;
+        if (std::equal(row, row + columns, front.begin() + y * kColumns)) continue;
         for (int x = 0; x < columns; ++x) {
             const int index = y * kColumns + x;
             const Cell shown = ShownCell(model.cells[index]);

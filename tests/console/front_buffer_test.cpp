@@ -7,8 +7,19 @@
 #include <utility>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace console {
 namespace {
+
+// The blanks written out for speed are exactly the characters the screen draws as
+// a blank.
+TEST(FrontBuffer, BlankGlyphsAreTheCharactersDrawnAsABlank) {
+    for (int c = 0; c < 256; ++c) {
+        const auto character = static_cast<std::uint8_t>(c);
+        EXPECT_EQ(BlankGlyph(character), Cp437Glyph(character) == U' ') << c;
+    }
+}
 
 TEST(FrontBuffer, TakesTheChangedCellsInReadingOrderWithinTheDisplay) {
     FrontBuffer front{};
