@@ -8,7 +8,7 @@ OwnColors ShownAsOwn(Attribute attribute, OwnColors own) {
 }
 
 bool TakeOwnColors(FrontBuffer& front, OwnColors& own, const ScreenModel& model) {
-    const OwnColors now{!model.foregroundSet, !model.backgroundSet};
+    const OwnColors now = OwnColorsOf(model);
     if (now == own) return false;
     // The colors that stop being the display's own: every cell shown in one of them.
     const OwnColors changed{now.foreground != own.foreground, now.background != own.background};

@@ -3,9 +3,10 @@
 // says only how to send them (ECMA-48 bytes, console cells). No I/O.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "console/screen_model.h"
 
@@ -13,6 +14,9 @@ namespace console {
 
 // The cells a display shows, in the model's order, each as ShownCell keeps it.
 using FrontBuffer = std::array<Cell, kCellCount>;
+
+// Rows of cells compare as their bytes: a cell is its two bytes, no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
 // Whether a character shows as a blank: those whose glyph (Cp437Glyph) is U' ', the
 // NUL, the blank and 0xFF. Written out, since every cell of every present asks.
@@ -34,8 +38,8 @@ void TakeChanges(FrontBuffer& front, const ScreenModel& model, int columns, int 
         // A row whose cells are the front's as they stand holds no change (a front
         // keeps only cells as ShownCell keeps them, which it keeps as they are): most
         // rows of most presents, looked at in one pass.
-        const auto row = model.cells.begin() + y * kColumns;
-        if (std::equal(row, row + columns, front.begin() + y * kColumns)) continue;
+        const int start = y * kColumns;
+        if (std::memcmp(&model.cells[start], &front[start], columns * sizeof(Cell)) == 0) continue;
         for (int x = 0; x < columns; ++x) {
             const int index = y * kColumns + x;
             const Cell shown = ShownCell(model.cells[index]);
@@ -58,6 +62,9 @@ struct OwnColors {
 // foreground, its background, each where it is the start color and `own` says so.
 // The one rule for every display (terminal SGR, console attributes) and its front.
 OwnColors ShownAsOwn(Attribute attribute, OwnColors own);
+
+// Which start colors are still the display's own: those the program has not set.
+inline OwnColors OwnColorsOf(const ScreenModel& model) { return {!model.foregroundSet, !model.backgroundSet}; }
 
 // Where the program has set its first color since the front was drawn, forgets
 // every cell of `front` shown in that start color, so that TakeChanges takes it

@@ -451,8 +451,14 @@ void Invalidate(TerminalView& view) { Resize(view, view.columns, view.rows); }
 
 void AppendUpdate(TerminalView& view, const ScreenModel& model, std::string& out) {
     // The program set its first color: cells shown in a start color change from the
-    // terminal's own to the color by number, and the pen means something else.
-    if (TakeOwnColors(view.front, view.own, model)) view.pen = -1;
+    // terminal's own to the color by number, and the pen means something else. A
+    // repaint takes every cell again anyway: there only the colors change.
+    if (!view.contentKnown && OwnColorsOf(model) != view.own) {
+        view.own = OwnColorsOf(model);
+        view.pen = -1;
+    } else if (TakeOwnColors(view.front, view.own, model)) {
+        view.pen = -1;
+    }
     if (!view.autowrapOff) {
         // The terminal must never wrap or scroll by itself: every cell stays where
         // it was put, even in the last column of the last row.
