@@ -1,11 +1,12 @@
-// The installer's one way to wait for another program: a call that program holds up
-// (an open while its lease on TALVN.CFG breaks, a FIFO's open until its reader
-// comes, a lock another installer holds while it writes the file) is made without
+// The file steps' one way to wait for another program: a call that program holds
+// up (an open while its lease on the file breaks, a FIFO's open until its reader
+// comes, a lock another installer holds while it writes TALVN.CFG) is made without
 // blocking, and made again after each short wait at the console's wait point
-// (console::WaitBeforeRetry) until it is held up no more. Either wait may last long (a lease up to the 45 s the kernel gives its holder
-// by default); a call that blocked meanwhile would hear no key typed at the terminal.
-// This way a typed Ctrl-C, a Ctrl-Break or a termination ends the wait there, before
-// anything is written, and job control stops and continues the program as at a prompt.
+// (console::WaitBeforeRetry) until it is held up no more. Either wait may last long
+// (a lease up to the 45 s the kernel gives its holder by default); a call that
+// blocked meanwhile would hear no key typed at the terminal. This way a typed
+// Ctrl-C, a Ctrl-Break or a termination ends the wait there, before anything is
+// written or moved, and job control stops and continues the program as at a prompt.
 //
 // A lease ends by itself (the kernel breaks it by force in the end), so its wait has
 // no bound of its own. A lock does not: a program that holds one and never lets go
@@ -32,7 +33,7 @@ std::invoke_result_t<Attempt&> RetryWhileHeld(Attempt attempt, std::invoke_resul
     }
 }
 
-// How long a wait for another program's lock on TALVN.CFG may last.
+// How long a wait for another program's lock on a file may last.
 inline constexpr std::chrono::seconds kLockPatience{5};
 
 // As RetryWhileHeld, but gives up once `patience` has passed since the first
