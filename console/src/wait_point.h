@@ -1,11 +1,12 @@
 // The one point where the program waits: for keys, for a pause's time, for the next
-// try of a call another program holds up, and for a file that takes output slowly. Before each wait, and again after every console signal or console event
-// that interrupts it, it shows what is drawn; a signal that arrives at any moment,
-// also just before the wait begins, ends that wait at once, so none is slept
-// through. What the wait learns instead of what it waited for (a Ctrl-Break, a
-// termination, keys typed meanwhile) it returns to its caller, which acts on it. A
-// resize only shows the screen again, and job control (POSIX) stops and continues
-// the program within the wait.
+// try of a call another program holds up, and for a file that takes output slowly.
+// Before each wait, and again after every console signal or console event that
+// interrupts it, it shows what is drawn; a signal that arrives at any moment, also
+// just before the wait begins, ends that wait at once, so none is slept through.
+// What the wait learns instead of what it waited for (a Ctrl-Break, a termination,
+// keys typed meanwhile) it returns to its caller, which acts on it. A resize only
+// shows the screen again, and job control (POSIX) stops and continues the program
+// within the wait.
 #pragma once
 
 #include <cstdint>
