@@ -15,6 +15,13 @@
 namespace pervolt {
 
 ExistingFile::ExistingFile(const std::string& path) : path_(path) {
+    // A plain name with nothing under it in the current directory opens nothing, and
+    // no safe step could refuse it: one look at the name says so. The news file's
+    // names are looked for this way on every run, and are mostly not there.
+    if (path.find('/') == std::string::npos && ::faccessat(AT_FDCWD, path.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno == ENOENT) {
+        return;
+    }
     files::FoundFile found, given;
     const files::Walk walk = files::FindFile(path, found, &given);
     if (walk.unsafe != files::Unsafe::No) unsafe_ = files::UnsafeCause(walk);
