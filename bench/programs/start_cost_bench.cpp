@@ -16,6 +16,11 @@
 // ticks in 2 s) while waiting for a key.
 //
 //   start_cost_bench [RUNS]      RUNS rounds, 200 unless given
+//
+// ORVANE_BENCH_TARBALL_BIN=DIR: the fully static programs measured are DIR/installer
+// and DIR/pervolt, as a tree configured with ORVANE_STATIC builds them (the
+// tarballs' programs, compiled hardened too); without it, this tree's own sources
+// linked the tarballs' way (scripts/run-benchmarks always gives it).
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,10 +123,21 @@ Figures Measure(const Programs& programs, int runs) {
     bench::ScratchDirectory directory;
     for (int run = 0; run < runs; ++run) {
         Cost round[kKinds];
-        round[kNothing] = Child::Start(Program({programs.nothing})).WaitForEnd();
-        round[kFloor] = RenameRun(programs.renameFloor, directory.Path());
         round[kInstall] = InstallToFirstPrompt(programs.install, directory.Path(), figures.peak[kInstall]);
-        round[kPervolt] = RenameRun(programs.pervolt, directory.Path());
+        // The installer is killed at its prompt, and the kernel's workers are still
+        // tearing down its terminal once it is reaped: whatever ran next paid for it
+        // (measured: some 10% of a run). An untimed run takes that.
+        Child::Start(Program({programs.nothing})).WaitForEnd();
+        round[kNothing] = Child::Start(Program({programs.nothing})).WaitForEnd();
+        // The rename alone and pervolt take turns going first: each run leaves the
+        // next a directory and caches in the state it left them.
+        if (run % 2 == 0) {
+            round[kFloor] = RenameRun(programs.renameFloor, directory.Path());
+            round[kPervolt] = RenameRun(programs.pervolt, directory.Path());
+        } else {
+            round[kPervolt] = RenameRun(programs.pervolt, directory.Path());
+            round[kFloor] = RenameRun(programs.renameFloor, directory.Path());
+        }
         if (std::any_of(std::begin(round), std::end(round), [](const Cost& c) { return c.status != 0; })) {
             ++figures.failedRounds;
             continue;
@@ -238,12 +254,17 @@ int main(int argc, char** argv) {
     for (std::size_t at = 0; at < std::size(kLinkVariants); ++at) {
         const LinkVariant& v = kLinkVariants[at];
         Programs programs{std::string("linked with: ") + v.options, v.nothing, v.renameFloor, v.install, v.pervolt};
+        const char* tarballBin = std::getenv("ORVANE_BENCH_TARBALL_BIN");
+        const bool fullyStatic = at > 0 && !std::string_view(v.options).starts_with("dynamic");
+        if (fullyStatic && tarballBin != nullptr && *tarballBin != '\0') {
+            programs.install = std::string(tarballBin) + "/installer";
+            programs.pervolt = std::string(tarballBin) + "/pervolt";
+            programs.label += " (the programs: " + programs.install + ", " + programs.pervolt + ")";
+        }
         Figures figures = Measure(programs, runs);
         Print(programs, figures, runs);
-        const std::string_view options = v.options;
-        const char* link = at == 0                      ? "as built"
-                           : options.starts_with("dynamic") ? "C++ runtime shared (Debian)"
-                                                            : "fully static, hardened (tarballs)";
+        const char* link = at == 0 ? "as built" : !fullyStatic ? "C++ runtime shared (Debian)"
+                                                 : "fully static, hardened (tarballs)";
         std::printf("\n");
         PrintSummary(figures, link);
     }
