@@ -67,7 +67,7 @@ bool NewsFilePresent(const std::string& storedDosName) {
         HostDosName(NewsFileName, kDefaultDosNameForm),
     };
     for (const std::string& name : names) {
-        if (ExistingFile(name).IsOpen()) return true;
+        if (!NothingNamed(name) && ExistingFile(name).IsOpen()) return true;
     }
     return false;
 }

@@ -11,6 +11,13 @@
 
 namespace pervolt {
 
+// Whether one look shows that nothing at all stands under the plain name `name` in
+// the current directory, so that no ExistingFile of it could open; false where the
+// look cannot tell (something is there, another error). For names that are mostly
+// not there, such as the news file's: the whole open costs far more. Windows: false
+// always, since the open there is one call of its own.
+bool NothingNamed(const std::string& name);
+
 class ExistingFile {
 public:
     // Opens `path` (whole, byte for byte). On POSIX only a regular file is opened:

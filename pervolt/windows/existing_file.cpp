@@ -8,6 +8,8 @@
 
 namespace pervolt {
 
+bool NothingNamed(const std::string&) { return false; }
+
 ExistingFile::ExistingFile(const std::string& path) : path_(path) {
     file_ = files::FileHandle(CreateFileW(WideFromBytes(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
