@@ -24,6 +24,30 @@ using test_support::WriteFile;
 
 constexpr uid_t kUser = 65534;
 
+// The board's directory, the user's, beside a directory only root may enter.
+struct UsersBoard {
+    test_support::TemporaryDirectory root;
+    fs::path board = root.Path() / "board";
+    fs::path roots = root.Path() / "roots";
+
+    UsersBoard() {
+        fs::create_directory(board);
+        fs::create_directory(roots);
+        fs::permissions(roots, fs::perms(0700));
+        EXPECT_EQ(::chown(board.c_str(), kUser, kUser), 0);
+    }
+
+    // Every entry of both, for telling that nothing changed.
+    test_support::Listing List() const { return test_support::List(root.Path().string()); }
+
+    // The converter run as root in the board's directory.
+    test_support::PipedRun Convert(const std::string& argument) const {
+        test_support::PipedRunOptions options;
+        options.cwd = board.string();
+        return test_support::RunPiped({PERVOLT_PROGRAM, argument}, options);
+    }
+};
+
 TEST(ProgramAsRoot, TheArgumentLeadsOnlyToWhatItsUserCouldMove) {
     if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
     const struct {
@@ -81,28 +105,62 @@ TEST(ProgramAsRoot, TheArgumentLeadsOnlyToWhatItsUserCouldMove) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        test_support::TemporaryDirectory root;
-        const fs::path board = root.Path() / "board", roots = root.Path() / "roots";
-        fs::create_directory(board);
-        fs::create_directory(roots);
-        fs::permissions(roots, fs::perms(0700));
-        ASSERT_EQ(::chown(board.c_str(), kUser, kUser), 0);
-        c.make(board, roots);
-        const test_support::Listing before = test_support::List(root.Path().string());
-        test_support::PipedRunOptions options;
-        options.cwd = board.string();
+        UsersBoard scene;
+        c.make(scene.board, scene.roots);
+        const test_support::Listing before = scene.List();
 
-        const test_support::PipedRun run = test_support::RunPiped({PERVOLT_PROGRAM, c.argument}, options);
+        const test_support::PipedRun run = scene.Convert(c.argument);
 
         EXPECT_EQ(run.status, 0) << run.output;
         if (c.why.empty()) {
             EXPECT_EQ(run.output, "Conversion Program\n\nRenaming " + c.argument + "\n");
-            EXPECT_TRUE(fs::exists(fs::symlink_status(board / test_support::kNewsFileName))) << run.output;
-            EXPECT_FALSE(fs::exists(fs::symlink_status(board / c.argument))) << run.output;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(scene.board / test_support::kNewsFileName))) << run.output;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(scene.board / c.argument))) << run.output;
         } else {
             EXPECT_EQ(run.output, "Conversion Program\n\nAnsi File Not Found\n" + c.why + "\n");
-            EXPECT_EQ(test_support::List(root.Path().string()), before);
+            EXPECT_EQ(scene.List(), before);
         }
+    }
+}
+
+// The news file's names looked for in the user's directory: a news file of the user's
+// is one, and so is a link of the user's by that name, even to a file of root's that
+// the safe steps will not open; neither is replaced, and root's file is left as it is.
+TEST(ProgramAsRoot, ANewsFileTheUserPutThereIsNeverReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
+    const struct {
+        std::string what;
+        std::function<void(const fs::path& board, const fs::path& roots)> make;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"the user's news file",
+         [](const fs::path& board, const fs::path&) {
+             WriteFile(board / test_support::kNewsFileName, "the user's news\r\n");
+             ASSERT_EQ(::chown((board / test_support::kNewsFileName).c_str(), kUser, kUser), 0);
+         },
+         0, "Conversion Program\n\nDuplicate File or File Not Found\n"},
+        {"the user's link by the news file's name to root's file",
+         [](const fs::path& board, const fs::path& roots) {
+             WriteFile(roots / "secret", "root's own\r\n");
+             fs::create_symlink(roots / "secret", board / test_support::kNewsFileName);
+             ASSERT_EQ(::lchown((board / test_support::kNewsFileName).c_str(), kUser, kUser), 0);
+         },
+         1, "Conversion Program\n\nRenaming news.ans\nRename failed: a news file is already there\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UsersBoard scene;
+        WriteFile(scene.board / "news.ans", "the new news\r\n");
+        ASSERT_EQ(::chown((scene.board / "news.ans").c_str(), kUser, kUser), 0);
+        c.make(scene.board, scene.roots);
+        const test_support::Listing before = scene.List();
+
+        const test_support::PipedRun run = scene.Convert("news.ans");
+
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_EQ(run.output, c.output);
+        EXPECT_EQ(scene.List(), before);
     }
 }
 
