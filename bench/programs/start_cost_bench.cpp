@@ -69,7 +69,8 @@ enum Kind { kNothing, kFloor, kInstall, kPervolt, kKinds };
 constexpr const char* kNames[kKinds] = {"do-nothing, whole run", "rename alone, whole run",
                                         "install, to first prompt", "pervolt, whole run"};
 
-// What each kind is measured against: itself for the floors.
+// What each kind is measured against: the do-nothing program (itself, for it), and
+// for pervolt the rename alone.
 constexpr Kind kAgainst[kKinds] = {kNothing, kNothing, kNothing, kFloor};
 
 struct Figures {
@@ -185,7 +186,7 @@ void Print(const Programs& programs, const Figures& f, int runs) {
     std::printf("  %-25s %-38s %-38s %s\n", "", "wall ms, ratio to its floor", "cpu ms, ratio to its floor",
                 "peak kB");
     for (int kind = 0; kind < kKinds; ++kind) {
-        const bool isFloor = kind == kNothing;
+        const bool isFloor = kAgainst[kind] == kind;
         std::printf("  %-25s %-38s %-38s %5ld", kNames[kind],
                     Column(f.wall[kind], f.wall[kAgainst[kind]], isFloor).c_str(),
                     Column(f.cpu[kind], f.cpu[kAgainst[kind]], isFloor).c_str(), f.peak[kind]);
@@ -196,8 +197,9 @@ void Print(const Programs& programs, const Figures& f, int runs) {
     if (f.failedRounds > 0) std::printf("  %d of %d rounds had a run fail and are left out\n", f.failedRounds, runs);
 }
 
-// The rows of the summary table scripts/run-benchmarks gathers ("| " lines).
-void PrintSummary(const Figures& f, const char* link) {
+// The rows of the summary table scripts/run-benchmarks gathers ("| " lines);
+// `target` the pervolt row's against the rename alone, "" for none.
+void PrintSummary(const Figures& f, const char* link, const char* target) {
     auto ratio = [&](Kind kind, Kind against) {
         const bench::Spread r = PairedRatio(f.wall[kind], f.wall[against]);
         char text[64];
@@ -214,8 +216,7 @@ void PrintSummary(const Figures& f, const char* link) {
     std::printf("| `pervolt` whole run, %s | %s | do-nothing %s | %s | within 1.5x |\n", link, ms(kPervolt).c_str(),
                 ms(kNothing).c_str(), ratio(kPervolt, kNothing).c_str());
     std::printf("| `pervolt` whole run, %s | %s | the rename alone %s | %s | %s |\n", link, ms(kPervolt).c_str(),
-                ms(kFloor).c_str(), ratio(kPervolt, kFloor).c_str(),
-                std::string_view(link).starts_with("fully static") ? "within 1.15x" : "");
+                ms(kFloor).c_str(), ratio(kPervolt, kFloor).c_str(), target);
     std::printf("| peak memory (VmHWM), %s | `install` %ld kB at the prompt (%ld kB whole run), `pervolt` %ld kB | "
                 "do-nothing %ld kB | | at most 2400 kB |\n",
                 link, f.peak[kInstall], f.installWholeRunPeak, f.peak[kPervolt], f.peak[kNothing]);
@@ -255,18 +256,22 @@ int main(int argc, char** argv) {
         const LinkVariant& v = kLinkVariants[at];
         Programs programs{std::string("linked with: ") + v.options, v.nothing, v.renameFloor, v.install, v.pervolt};
         const char* tarballBin = std::getenv("ORVANE_BENCH_TARBALL_BIN");
-        const bool fullyStatic = at > 0 && !std::string_view(v.options).starts_with("dynamic");
-        if (fullyStatic && tarballBin != nullptr && *tarballBin != '\0') {
+        const bool tarballs = v.way == LinkWay::FullyStatic && tarballBin != nullptr && *tarballBin != '\0';
+        if (tarballs) {
             programs.install = std::string(tarballBin) + "/installer";
             programs.pervolt = std::string(tarballBin) + "/pervolt";
             programs.label += " (the programs: " + programs.install + ", " + programs.pervolt + ")";
         }
         Figures figures = Measure(programs, runs);
         Print(programs, figures, runs);
-        const char* link = at == 0 ? "as built" : !fullyStatic ? "C++ runtime shared (Debian)"
-                                                 : "fully static, hardened (tarballs)";
+        // The target is the tarballs' programs': this tree's sources linked their way
+        // lack the hardening they are compiled with.
+        const char* link = v.way == LinkWay::AsBuilt            ? "as built"
+                           : v.way == LinkWay::SharedCxxRuntime ? "C++ runtime shared, bound at start (Debian)"
+                           : tarballs                           ? "fully static, hardened (tarballs)"
+                                                                : "fully static, this tree's flags";
         std::printf("\n");
-        PrintSummary(figures, link);
+        PrintSummary(figures, link, tarballs ? "within 1.15x" : "");
     }
     MeasureIdle(INSTALL_PROGRAM);
 }
