@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,15 +196,19 @@ Held FullFifo(const fs::path& board) {
 }
 
 // A FIFO named TALVN.CFG that nobody has open for reading: the installer's open
-// waits for a reader. It holds nothing open meanwhile, so it waits once it sleeps
-// with the sixth answer taken.
+// fails at once for want of a reader and is tried again after each short sleep at
+// the console's wait point. So it waits once it sleeps in that point's call (ppoll)
+// with the sixth answer taken and the FIFO found (held by its O_PATH descriptor,
+// which it opens before it tries the open for writing); asleep at a prompt or in
+// the completion tone it has found no FIFO.
 Held FifoWithoutReader(const fs::path& board) {
     const fs::path fifo = board / "TALVN.CFG";
     if (::mkfifo(fifo.c_str(), 0644) != 0) return {std::string("no FIFO here: ") + std::strerror(errno)};
     return {std::nullopt,
             [fifo] { EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo); },
-            [](const Session& t) {
-                return t.CursorRow() == kRowBelowTheAnswers && test_support::ProcessState(t.Pid()) == 'S';
+            [fifo](const Session& t) {
+                return t.CursorRow() == kRowBelowTheAnswers && test_support::BlockedInCall(t.Pid(), SYS_ppoll) &&
+                       test_support::HoldsOpen(t.Pid(), fifo);
             }};
 }
 
