@@ -4,9 +4,7 @@
 // function 3Dh) and copies what it reads to drive D:, where the test reads it back.
 // This DOS layer takes host names as bytes. No DOS layer that reads UTF-8 host
 // names runs here: for that form the entry's bytes are tested (pervolt_tests).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -23,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ListDirectory;
 using test_support::ReadFile;
+using test_support::RunIn;
 using test_support::WriteFile;
 
 const std::string kNews = "\x1b[0;1;36mToday's news\r\n\x1b[0m";
@@ -54,20 +53,6 @@ protected:
     test_support::TemporaryDirectory root;
     const fs::path board = root.Path() / "board", drive = root.Path() / "dos", home = root.Path() / "home";
 };
-
-test_support::PipedRun RunIn(const fs::path& directory, const std::vector<std::string>& argv,
-                             const std::string& input = "") {
-    test_support::PipedRunOptions options;
-    options.cwd = directory.string();
-    const fs::path answers = directory.parent_path() / "answers.txt";
-    WriteFile(answers, input);
-    const int fd = ::open(answers.c_str(), O_RDONLY | O_CLOEXEC);
-    options.input = fd;
-    test_support::PipedRun run = test_support::RunPiped(argv, options);
-    ::close(fd);
-    fs::remove(answers);
-    return run;
-}
 
 TEST_F(DosView, TheInstalledNewsFileOpensUnderTheNameTheNewsProgramAsksFor) {
     WriteFile(board / "NEWS.ANS", kNews);

@@ -6,14 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ListDirectory;
 using test_support::ReadFile;
+using test_support::RunIn;
 using test_support::TemporaryDirectory;
 using test_support::WriteFile;
 
@@ -48,22 +47,6 @@ std::vector<std::string> Command(const std::string& program) {
     }
     argv.push_back((fs::path(directory) / program).string());
     return argv;
-}
-
-// Runs `argv` in `directory` with `input` (a few bytes) on standard input.
-test_support::PipedRun RunIn(const fs::path& directory, const std::vector<std::string>& argv,
-                             const std::string& input = "") {
-    int ends[2];
-    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    const bool written = ::write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
-    ::close(ends[1]);
-    test_support::PipedRunOptions options;
-    options.cwd = directory.string();
-    options.input = ends[0];
-    auto run = written ? test_support::RunPiped(argv, options) : test_support::PipedRun{};
-    ::close(ends[0]);
-    EXPECT_TRUE(written);
-    return run;
 }
 
 TEST(PackagedPrograms, TitleScreenStandsInATerminal) {

@@ -118,4 +118,21 @@ PipedRun RunPiped(const std::vector<std::string>& argv, const PipedRunOptions& o
     }
 }
 
+PipedRun RunIn(const std::filesystem::path& directory, const std::vector<std::string>& argv,
+               const std::string& input) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return {127, std::string("no pipe for its input: ") + std::strerror(errno)};
+    const bool written = ::write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    ::close(ends[1]);
+    PipedRun run{127, "its input did not fit in the pipe"};
+    if (written) {
+        PipedRunOptions options;
+        options.cwd = directory.string();
+        options.input = ends[0];
+        run = RunPiped(argv, options);
+    }
+    ::close(ends[0]);
+    return run;
+}
+
 }  // namespace test_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,5 +27,11 @@ struct PipedRun {
 // `argv[0]` is the path of the program; no shell and no PATH search. The program
 // gets the caller's environment.
 PipedRun RunPiped(const std::vector<std::string>& argv, const PipedRunOptions& options = {});
+
+// RunPiped in `directory` with `input` on standard input, from a pipe: a few bytes,
+// no more than a pipe holds (they are written before the program starts). A pipe
+// that could not be made or filled is reported as a program not started (127).
+PipedRun RunIn(const std::filesystem::path& directory, const std::vector<std::string>& argv,
+               const std::string& input = "");
 
 }  // namespace test_support
