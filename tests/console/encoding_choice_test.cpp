@@ -49,7 +49,7 @@ protected:
         ::unsetenv("LC_CTYPE");
     }
     void TearDown() override {
-        for (const char* name : {"LOCPATH", "LC_ALL", kCharsetVariable}) ::unsetenv(name);
+        for (const char* name : {"LOCPATH", "LC_ALL", "LC_CTYPE", "LANG", kCharsetVariable}) ::unsetenv(name);
     }
 
     static inline test_support::TemporaryDirectory* locales_ = nullptr;
@@ -129,7 +129,6 @@ TEST_F(EncodingChoice, KeyBytesMapToCodePage437) {
 // whichever variable names it; one the table knows not gets ASCII keys only.
 TEST_F(EncodingChoice, KeyBytesOfALocaleTheMachineLacksComeFromItsName) {
     Set(kCharsetVariable, nullptr);
-    Set("LC_ALL", nullptr);
     const struct {
         const char* variable;
         const char* locale;
@@ -159,7 +158,6 @@ TEST_F(EncodingChoice, KeyBytesOfALocaleTheMachineLacksComeFromItsName) {
         const std::string typed{'c', 'a', 'f', static_cast<char>(row.byte)};
         EXPECT_EQ(Cp437FromTyped(typed, got.keys), "caf" + std::string(1, row.key != 0 ? static_cast<char>(row.key) : '?'));
     }
-    for (const char* name : {"LC_CTYPE", "LANG"}) Set(name, nullptr);
 }
 
 }  // namespace
