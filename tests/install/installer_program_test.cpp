@@ -1,5 +1,6 @@
 // The real install program with its answers piped in: as a script runs it, as an
-// ordinary user where file permissions matter, and on a disk that is full.
+// ordinary user where file permissions matter, as root in a directory the board's
+// user owns, and on a disk that is full.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "file_tree.h"
 #include "installer_disk_script.h"
 #include "installer_runs.h"
+#include "run_piped.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
 
@@ -148,6 +151,76 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
         } else {
             EXPECT_TRUE(ListDirectory(Work()).empty()) << c.what;
         }
+    }
+}
+
+// Root runs the installer in the board's directory, which the board's user owns:
+// TALVN.CFG there is that user's to lay, and root follows it only to what that
+// user owns. Root's file elsewhere keeps its content, owner and mode; the user's
+// own file takes the new settings and stays the user's.
+TEST(InstallProgram, AsRootInTheUsersBoardTheUsersWayLeadsOnlyToWhatTheUserOwns) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
+    constexpr uid_t kUser = 65534;
+    struct Owned {
+        fs::path file;  // relative to the scene's root
+        std::string content;
+        uid_t owner;
+        fs::perms mode;
+    };
+    const struct {
+        std::string what;
+        std::function<void(const fs::path& board, const fs::path& roots)> make;
+        int status;
+        std::string tail;  // how the output ends
+        Owned after;
+    } cases[] = {
+        {"the user's link to a file in a directory only root may enter",
+         [](const fs::path& board, const fs::path& roots) {
+             WriteFile(roots / "secret", "root's own\r\n");
+             fs::permissions(roots / "secret", fs::perms(0600));
+             fs::create_symlink(roots / "secret", board / "TALVN.CFG");
+             ASSERT_EQ(::lchown((board / "TALVN.CFG").c_str(), kUser, kUser), 0);
+         },
+         5,
+         "Runtime error 005 at 0008:0000.\r\nTALVN.CFG: user 65534's link leads to secret of user 0; run as root, "
+         "the installer follows such a way only to what that user owns\r\n",
+         {"roots/secret", "root's own\r\n", 0, fs::perms(0600)}},
+        {"the user's own file",
+         [](const fs::path& board, const fs::path&) {
+             WriteFile(board / "TALVN.CFG", kOldFile);
+             fs::permissions(board / "TALVN.CFG", fs::perms(0640));
+             ASSERT_EQ(::chown((board / "TALVN.CFG").c_str(), kUser, kUser), 0);
+         },
+         0, "\nInstallation Complete...\n", {"board/TALVN.CFG", kExampleFile, kUser, fs::perms(0640)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory scene;
+        const fs::path board = scene.Path() / "board", roots = scene.Path() / "roots";
+        fs::create_directory(board);
+        fs::create_directory(roots);
+        fs::permissions(roots, fs::perms(0700));
+        ASSERT_EQ(::chown(board.c_str(), kUser, kUser), 0);
+        c.make(board, roots);
+        const test_support::Listing before = test_support::List(scene.Path().string());
+
+        const test_support::PipedRun run = test_support::RunIn(board, {kProgram}, std::string(kExampleAnswers));
+
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_TRUE(run.output.ends_with(c.tail)) << run.output;
+        if (c.status != 0) {
+            EXPECT_EQ(run.output.find("Installation Complete"), std::string::npos) << run.output;
+            EXPECT_EQ(test_support::List(scene.Path().string()), before);
+        }
+        EXPECT_EQ(ListDirectory(board), std::vector<std::string>{"TALVN.CFG"});
+        const fs::path file = scene.Path() / c.after.file;
+        EXPECT_EQ(ReadFile(file), c.after.content);
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_uid, c.after.owner);
+        EXPECT_EQ(status.st_gid, c.after.owner);
+        EXPECT_EQ(fs::perms(status.st_mode & 07777), c.after.mode);
     }
 }
 
