@@ -128,9 +128,11 @@ TEST_F(WindowsInstaller, EditsTheLineWithTheConsoleKeys) {
     EXPECT_EQ(ReadFile(SettingsFile()), "0;34\r\n0;34\r\nz\r\n\x82\r\n\r\nok\r\n");
 }
 
+// The example answers piped in, as shell text before the program's start.
+const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
+
 TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
-    const std::string answers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
-    ProgramRun run(board, Quoted(kInstaller), answers);
+    ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
     ASSERT_EQ(run.WaitExit(), 0) << run.Terminal().ScreenText();
     EXPECT_EQ(ReadFile(SettingsFile()), kExampleFile);
     EXPECT_EQ(run.FinalScreen().RowText(1), "Installation Complete...");
@@ -289,9 +291,6 @@ TEST_P(WindowsSettingsFile, EndsAsItMustAndKeepsOrReplacesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowsSettingsFile, ::testing::ValuesIn(kSettingsFileCases),
                          [](const auto& info) { return info.param.name; });
-
-// The example answers piped in, as shell text before the program's start.
-const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
 
 // Wine cannot make a link that a Windows program sees as one (it follows a Unix
 // link as the file it leads to), so what the installer does with a link is seen in

@@ -57,13 +57,8 @@ protected:
         if (auto why = ProgramsUnavailable()) GTEST_SKIP() << *why;
     }
 };
-template <typename Param>
-class ProgramTestWithParam : public ::testing::TestWithParam<Param> {
-protected:
-    void SetUp() override {
-        if (auto why = ProgramsUnavailable()) GTEST_SKIP() << *why;
-    }
-};
+template <typename P>
+class ProgramTestWithParam : public ProgramTest, public ::testing::WithParamInterface<P> {};
 
 // "Z:\..." for an absolute Unix path.
 std::string WindowsPath(const std::string& unixPath);
