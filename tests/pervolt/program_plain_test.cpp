@@ -16,6 +16,7 @@
 
 #include "encoded_screens.h"
 #include "fifo_witness.h"
+#include "news_file_name.h"
 #include "read_lease.h"
 #include "run_piped.h"
 #include "scene.h"
@@ -183,9 +184,8 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
         std::filesystem::create_symlink("/dev/zero", device);
         if (asNewsName) test_support::WriteFile(board.Path() / "real.ans", "news\r\n");
         const std::string log = (board.Path() / "trace").string();
-        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", log,
-                                            "-e", "trace=open,openat,openat2", PERVOLT_PROGRAM,
-                                            asNewsName ? "real.ans" : "NEWS.ANS"};
+        const std::vector<std::string> command =
+            UnderStrace({PERVOLT_PROGRAM, asNewsName ? "real.ans" : "NEWS.ANS"}, log, {.calls = "open,openat,openat2"});
 
         const PipedRun run = RunPlain(command, board.Path().string());
 
@@ -211,10 +211,8 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
 // says. Only the byte form's DOS layer (dosbox) runs here (dos_view_test); for the
 // UTF-8 form the directory entry's bytes are what such a layer reads.
 TEST(ProgramPlain, TheNewNameIsTheNameDosStoresInTheChosenForm) {
-    const unsigned char byte[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF};
-    const unsigned char utf8[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xC2, 0xA0};
-    const std::string byteName(reinterpret_cast<const char*>(byte), sizeof byte);
-    const std::string utf8Name(reinterpret_cast<const char*>(utf8), sizeof utf8);
+    const std::string& byteName = test_support::kNewsFileName;
+    const std::string& utf8Name = test_support::kUtf8NewsFileName;
     const struct {
         std::vector<std::string> environment;
         std::string name;
@@ -256,9 +254,8 @@ TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
         Scene scene(renaming);
         test_support::TemporaryDirectory records;
         const std::string log = (records.Path() / "files.log").string();
-        const std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
-                                                  log, "-e", "trace=%file,%desc", "/usr/bin/env",
-                                                  "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"};
+        const std::vector<std::string> command = UnderStrace(
+            {"/usr/bin/env", "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"}, log, {.calls = "%file,%desc"});
         test_support::PipedRunOptions options;
         options.cwd = scene.Board();
         options.errorOnPipe = false;
@@ -275,7 +272,11 @@ TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
         const std::string whole = test_support::ReadFile(log);
         const std::size_t start = whole.find("execve(\"" PERVOLT_PROGRAM "\"");
         ASSERT_NE(start, std::string::npos);
-        const std::string own = whole.substr(whole.find('\n', start));
+        std::string own = whole.substr(whole.find('\n', start));
+        // Its own command line, which the sanitizers' runtime reads back from /proc,
+        // names the file without looking at it.
+        const std::string commandLine = PERVOLT_PROGRAM "\\0NEWS.ANS\\0";
+        for (std::size_t at; (at = own.find(commandLine)) != std::string::npos;) own.erase(at, commandLine.size());
         EXPECT_EQ(own.find("NEWS.ANS"), std::string::npos) << own;
         EXPECT_EQ(own.find("TALVORN"), std::string::npos) << own;
         EXPECT_EQ(own.find("write(1"), std::string::npos) << own;
