@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,11 +173,15 @@ TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
 }
 
 // A device is looked at without being opened, not even for reading (a tape would
-// rewind, a watchdog start), as the argument and as the news name: every open the
-// converter makes of it, seen from outside by strace, opens nothing (O_PATH), and no
-// descriptor of it is opened again for real through /proc.
+// rewind, a watchdog start), as the argument and as the news name. Seen from outside
+// by strace, with the path each new descriptor stands for, every descriptor of the
+// device comes from an open that opens nothing (O_PATH), whatever name or way it was
+// reached by: the link's own name, the device's, or an earlier descriptor's in /proc.
 TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
     if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    // "1234 openat(3</dev>, "zero", O_RDONLY|O_PATH) = 4</dev/zero>": the call, then
+    // the descriptor it returned.
+    const std::regex deviceOpen(R"(^\d+ +(open|openat|openat2)\((.*)\) += \d+</dev/zero>$)");
     for (const bool asNewsName : {false, true}) {
         SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
         test_support::TemporaryDirectory board;
@@ -185,24 +190,22 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
         if (asNewsName) test_support::WriteFile(board.Path() / "real.ans", "news\r\n");
         const std::string log = (board.Path() / "trace").string();
         const std::vector<std::string> command =
-            UnderStrace({PERVOLT_PROGRAM, asNewsName ? "real.ans" : "NEWS.ANS"}, log, {.calls = "open,openat,openat2"});
+            UnderStrace({PERVOLT_PROGRAM, asNewsName ? "real.ans" : "NEWS.ANS"}, log,
+                        {.calls = "open,openat,openat2", .descriptorPaths = true});
 
         const PipedRun run = RunPlain(command, board.Path().string());
 
         // The news name taken, by a link, the rename fails.
         ASSERT_EQ(run.status, asNewsName ? 1 : 0) << run.output;
         std::ifstream trace(log);
-        int looks = 0, reopened = 0;
+        int looks = 0;
         for (std::string line; std::getline(trace, line);) {
-            if (line.find("\"zero\"") != std::string::npos) {
-                ++looks;
-                EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;
-            }
-            if (line.find("/proc/self/fd/") != std::string::npos) ++reopened;
+            std::smatch call;
+            if (!std::regex_match(line, call, deviceOpen)) continue;
+            ++looks;
+            EXPECT_NE(call[2].str().find("O_PATH"), std::string::npos) << "the device was opened: " << line;
         }
         EXPECT_GT(looks, 0) << "the device was never looked at\n" << run.output;
-        // Only the regular file is opened for real.
-        EXPECT_EQ(reopened, asNewsName ? 1 : 0) << run.output;
     }
 }
 
