@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "encoded_screens.h"
 #include "fifo_witness.h"
 #include "news_file_name.h"
+#include "process_state.h"
 #include "read_lease.h"
 #include "run_piped.h"
 #include "scene.h"
@@ -141,9 +144,19 @@ TEST(ProgramPlain, AFifoIsLookedAtWithoutBeingOpened) {
     }
 }
 
+// Whether the thread `tid` sleeps in the system call `call` within ten seconds.
+bool BlockedInCallSoon(const std::atomic<pid_t>& tid, long call) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tid == 0 || !test_support::BlockedInCall(tid, call)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A writer already blocked in its open of a FIFO wakes at the first open for
 // reading, whatever its flags: the converter's looks, at its argument and at the
-// news name, must not be one. The writer is still waiting once the run has ended.
+// news name, must not be one. The writer is still in its open once the run has ended.
 TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
     for (const bool asNewsName : {false, true}) {
         SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
@@ -151,22 +164,23 @@ TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
         const std::filesystem::path fifo = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
         if (asNewsName) test_support::WriteFile(board.Path() / "NEWS.ANS", "news\r\n");
-        std::atomic<bool> woken = false;
+        std::atomic<pid_t> tid = 0;
         std::thread writer([&] {
+            tid = ::gettid();
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            woken = true;
             if (fd >= 0) ::close(fd);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its open
+        const bool waiting = BlockedInCallSoon(tid, SYS_openat);
 
         const PipedRun run = RunPlain({PERVOLT_PROGRAM, "NEWS.ANS"}, board.Path().string());
 
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(woken) << "the FIFO was opened\n" << run.output;
+        const bool stillWaiting = test_support::BlockedInCall(tid, SYS_openat);
         // Let the writer go: a reader of our own.
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         writer.join();
         if (reader >= 0) ::close(reader);
+        ASSERT_TRUE(waiting) << "the writer never came to wait in its open";
+        EXPECT_TRUE(stillWaiting) << "the FIFO was opened\n" << run.output;
         EXPECT_NE(run.output.find(asNewsName ? "Renaming NEWS.ANS" : "Ansi File Not Found"), std::string::npos)
             << run.output;
     }
