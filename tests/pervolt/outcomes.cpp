@@ -34,14 +34,19 @@ std::function<void(const FileTree&)> ArtBehindLink(std::string target) {
     };
 }
 
+// "board/NEWS.ANS" beside a news file already there under `news`.
+std::function<void(const FileTree&)> NewsFileNamed(std::string news) {
+    return [news](const FileTree& t) {
+        AnsiFile(t);
+        t.File("board/" + news, "\x1b[0mYesterday's news\r\n");
+    };
+}
+
 std::vector<Outcome> MakeOutcomes(Platform platform) {
     const bool posix = platform == Platform::Posix;
     const std::string news = NewsFileName(platform);
     const std::string separator = posix ? "/" : "\\";
-    const auto newsFile = [news](const FileTree& t) {
-        AnsiFile(t);
-        t.File("board/" + news, "\x1b[0mYesterday's news\r\n");
-    };
+    const auto newsFile = NewsFileNamed(news);
     auto refusal = [](std::string message) { return std::vector<std::string>{std::move(message)}; };
 
     std::vector<Outcome> o;
@@ -128,13 +133,8 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
     const std::string earlier = posix ? test_support::kEarlierNewsFileName : test_support::kWindowsEarlierNewsFileName;
     for (const auto& named : {std::pair{"NewsFilePresentInTheOtherForm", other},
                               std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
-        const std::string present = named.second;
         o.push_back({.name = named.first,
-                     .setup =
-                         [present](const FileTree& t) {
-                             AnsiFile(t);
-                             t.File("board/" + present, "\x1b[0mYesterday's news\r\n");
-                         },
+                     .setup = NewsFileNamed(named.second),
                      .arguments = {"NEWS.ANS"},
                      .rows = refusal(kDuplicate),
                      .tone = true});

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +12,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "encoded_screens.h"
 #include "fifo_witness.h"
+#include "news_file_name.h"
+#include "process_state.h"
 #include "read_lease.h"
 #include "run_piped.h"
 #include "scene.h"
@@ -139,9 +144,19 @@ TEST(ProgramPlain, AFifoIsLookedAtWithoutBeingOpened) {
     }
 }
 
+// Whether the thread `tid` sleeps in the system call `call` within ten seconds.
+bool BlockedInCallSoon(const std::atomic<pid_t>& tid, long call) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tid == 0 || !test_support::BlockedInCall(tid, call)) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // A writer already blocked in its open of a FIFO wakes at the first open for
 // reading, whatever its flags: the converter's looks, at its argument and at the
-// news name, must not be one. The writer is still waiting once the run has ended.
+// news name, must not be one. The writer is still in its open once the run has ended.
 TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
     for (const bool asNewsName : {false, true}) {
         SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
@@ -149,33 +164,38 @@ TEST(ProgramPlain, AFifosBlockedWriterIsNotWokenByTheLook) {
         const std::filesystem::path fifo = board.Path() / (asNewsName ? NewsFileName(Platform::Posix) : "NEWS.ANS");
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
         if (asNewsName) test_support::WriteFile(board.Path() / "NEWS.ANS", "news\r\n");
-        std::atomic<bool> woken = false;
+        std::atomic<pid_t> tid = 0;
         std::thread writer([&] {
+            tid = ::gettid();
             const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-            woken = true;
             if (fd >= 0) ::close(fd);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into its open
+        const bool waiting = BlockedInCallSoon(tid, SYS_openat);
 
         const PipedRun run = RunPlain({PERVOLT_PROGRAM, "NEWS.ANS"}, board.Path().string());
 
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(woken) << "the FIFO was opened\n" << run.output;
+        const bool stillWaiting = test_support::BlockedInCall(tid, SYS_openat);
         // Let the writer go: a reader of our own.
         const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         writer.join();
         if (reader >= 0) ::close(reader);
+        ASSERT_TRUE(waiting) << "the writer never came to wait in its open";
+        EXPECT_TRUE(stillWaiting) << "the FIFO was opened\n" << run.output;
         EXPECT_NE(run.output.find(asNewsName ? "Renaming NEWS.ANS" : "Ansi File Not Found"), std::string::npos)
             << run.output;
     }
 }
 
 // A device is looked at without being opened, not even for reading (a tape would
-// rewind, a watchdog start), as the argument and as the news name: every open the
-// converter makes of it, seen from outside by strace, opens nothing (O_PATH), and no
-// descriptor of it is opened again for real through /proc.
+// rewind, a watchdog start), as the argument and as the news name. Seen from outside
+// by strace, with the path each new descriptor stands for, every descriptor of the
+// device comes from an open that opens nothing (O_PATH), whatever name or way it was
+// reached by: the link's own name, the device's, or an earlier descriptor's in /proc.
 TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
     if (auto why = StraceUnusable()) GTEST_SKIP() << *why;
+    // "1234 openat(3</dev>, "zero", O_RDONLY|O_PATH) = 4</dev/zero>": the call, then
+    // the descriptor it returned.
+    const std::regex deviceOpen(R"(^\d+ +(open|openat|openat2)\((.*)\) += \d+</dev/zero>$)");
     for (const bool asNewsName : {false, true}) {
         SCOPED_TRACE(asNewsName ? "the news name" : "the argument");
         test_support::TemporaryDirectory board;
@@ -183,26 +203,23 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
         std::filesystem::create_symlink("/dev/zero", device);
         if (asNewsName) test_support::WriteFile(board.Path() / "real.ans", "news\r\n");
         const std::string log = (board.Path() / "trace").string();
-        std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o", log,
-                                            "-e", "trace=open,openat,openat2", PERVOLT_PROGRAM,
-                                            asNewsName ? "real.ans" : "NEWS.ANS"};
+        const std::vector<std::string> command =
+            UnderStrace({PERVOLT_PROGRAM, asNewsName ? "real.ans" : "NEWS.ANS"}, log,
+                        {.calls = "open,openat,openat2", .descriptorPaths = true});
 
         const PipedRun run = RunPlain(command, board.Path().string());
 
         // The news name taken, by a link, the rename fails.
         ASSERT_EQ(run.status, asNewsName ? 1 : 0) << run.output;
         std::ifstream trace(log);
-        int looks = 0, reopened = 0;
+        int looks = 0;
         for (std::string line; std::getline(trace, line);) {
-            if (line.find("\"zero\"") != std::string::npos) {
-                ++looks;
-                EXPECT_NE(line.find("O_PATH"), std::string::npos) << line;
-            }
-            if (line.find("/proc/self/fd/") != std::string::npos) ++reopened;
+            std::smatch call;
+            if (!std::regex_match(line, call, deviceOpen)) continue;
+            ++looks;
+            EXPECT_NE(call[2].str().find("O_PATH"), std::string::npos) << "the device was opened: " << line;
         }
         EXPECT_GT(looks, 0) << "the device was never looked at\n" << run.output;
-        // Only the regular file is opened for real.
-        EXPECT_EQ(reopened, asNewsName ? 1 : 0) << run.output;
     }
 }
 
@@ -211,10 +228,8 @@ TEST(ProgramPlain, ADeviceIsLookedAtWithoutBeingOpened) {
 // says. Only the byte form's DOS layer (dosbox) runs here (dos_view_test); for the
 // UTF-8 form the directory entry's bytes are what such a layer reads.
 TEST(ProgramPlain, TheNewNameIsTheNameDosStoresInTheChosenForm) {
-    const unsigned char byte[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xFF};
-    const unsigned char utf8[] = {'T', 'A', 'L', 'V', 'O', 'R', 'N', 0xC2, 0xA0};
-    const std::string byteName(reinterpret_cast<const char*>(byte), sizeof byte);
-    const std::string utf8Name(reinterpret_cast<const char*>(utf8), sizeof utf8);
+    const std::string& byteName = test_support::kNewsFileName;
+    const std::string& utf8Name = test_support::kUtf8NewsFileName;
     const struct {
         std::vector<std::string> environment;
         std::string name;
@@ -256,9 +271,8 @@ TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
         Scene scene(renaming);
         test_support::TemporaryDirectory records;
         const std::string log = (records.Path() / "files.log").string();
-        const std::vector<std::string> command = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-o",
-                                                  log, "-e", "trace=%file,%desc", "/usr/bin/env",
-                                                  "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"};
+        const std::vector<std::string> command = UnderStrace(
+            {"/usr/bin/env", "ORVANE_DOS_NAMES=" + setting, PERVOLT_PROGRAM, "NEWS.ANS"}, log, {.calls = "%file,%desc"});
         test_support::PipedRunOptions options;
         options.cwd = scene.Board();
         options.errorOnPipe = false;
@@ -275,7 +289,11 @@ TEST(ProgramPlain, AnUnknownDosNameSettingIsRefusedBeforeAnyFileIsLookedAt) {
         const std::string whole = test_support::ReadFile(log);
         const std::size_t start = whole.find("execve(\"" PERVOLT_PROGRAM "\"");
         ASSERT_NE(start, std::string::npos);
-        const std::string own = whole.substr(whole.find('\n', start));
+        std::string own = whole.substr(whole.find('\n', start));
+        // Its own command line, which the sanitizers' runtime reads back from /proc,
+        // names the file without looking at it.
+        const std::string commandLine = PERVOLT_PROGRAM "\\0NEWS.ANS\\0";
+        for (std::size_t at; (at = own.find(commandLine)) != std::string::npos;) own.erase(at, commandLine.size());
         EXPECT_EQ(own.find("NEWS.ANS"), std::string::npos) << own;
         EXPECT_EQ(own.find("TALVORN"), std::string::npos) << own;
         EXPECT_EQ(own.find("write(1"), std::string::npos) << own;

@@ -22,11 +22,21 @@ inline std::optional<std::string> StraceUnusable() {
     return std::nullopt;
 }
 
-// `command` run under strace, which records into `log` every write, rename and link
-// of the program and the processes it starts. A leak check cannot run under strace.
-inline std::vector<std::string> UnderStrace(const std::vector<std::string>& command, const std::string& log) {
-    std::vector<std::string> traced = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-s", "4096", "-o", log,
-                                       "-e", "trace=write,rename,renameat,renameat2,link,linkat"};
+// What strace records: the system calls (a strace trace set), and whether each
+// descriptor is shown with the path it stands for (-y: "= 6</dev/zero>").
+struct StraceRecord {
+    std::string calls = "write,rename,renameat,renameat2,link,linkat";
+    bool descriptorPaths = false;
+};
+
+// `command` run under strace, which records into `log` what `record` names (by
+// default every write, rename and link) of the program and the processes it starts.
+// A leak check cannot run under strace.
+inline std::vector<std::string> UnderStrace(const std::vector<std::string>& command, const std::string& log,
+                                            const StraceRecord& record = {}) {
+    std::vector<std::string> traced = {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "strace", "-f", "-s", "4096", "-o", log};
+    if (record.descriptorPaths) traced.push_back("-y");
+    traced.insert(traced.end(), {"-e", "trace=" + record.calls});
     traced.insert(traced.end(), command.begin(), command.end());
     return traced;
 }
