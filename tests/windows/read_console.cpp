@@ -9,7 +9,8 @@
 //       runs the command line in the environment variable READ_CONSOLE_COMMAND (a
 //       program's name first, the rest exactly as the program is to get it) on this
 //       console, waits for it to end, writes the console's screen as the program left
-//       it to SCREEN_FILE and exits with the program's exit status. Where the
+//       it to SCREEN_FILE and exits with the program's exit status. Before it starts
+//       the program it creates SCREEN_FILE.started, empty: this helper runs. Where the
 //       environment variable READ_CONSOLE_ATTRIBUTE holds a hex attribute, the console's
 //       text attribute is set to it first: the colors the program finds at its start.
 //
@@ -131,6 +132,12 @@ int RunProgram(const wchar_t* screenFile) {
     for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
         SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     }
+    // The harness waits for this before it types: Wine's launcher, which starts this
+    // helper, now and then fails to (see wine_console.cpp).
+    const HANDLE started = CreateFileW((std::wstring(screenFile) + L".started").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (started == INVALID_HANDLE_VALUE) return 123;
+    CloseHandle(started);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process)) {

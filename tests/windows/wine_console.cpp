@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -343,12 +344,44 @@ pty_terminal::Session StartRun(const std::string& directory, const std::string& 
     return pty_terminal::Session::Start(options);
 }
 
+// Wine's launcher, which every "wine PROGRAM" goes through, now and then fails to
+// start a program that starts the next time ("Application could not be started, or
+// no application associated with the specified file. ShellExecuteEx failed:
+// Internal error."). Such a run never reached read_console, let alone the program
+// under test, so it is started again, a few times at most; the test goes on once
+// read_console runs, which it tells by creating SCREEN_FILE.started.
+constexpr std::string_view kLauncherFailed = "ShellExecuteEx failed";
+constexpr int kLaunchAttempts = 3;
+
+pty_terminal::Session StartedRun(const std::string& directory, const std::string& commandLine,
+                                 const std::string& shellPrefix, const std::string& outputFile,
+                                 const std::string& screenFile) {
+    const std::string started = screenFile + ".started";
+    for (int attempt = 1;; ++attempt) {
+        pty_terminal::Session session = StartRun(directory, commandLine, shellPrefix, outputFile, screenFile);
+        bool launcherFailed = false;
+        for (const auto until = std::chrono::steady_clock::now() + kStartTimeout;
+             std::chrono::steady_clock::now() < until;) {
+            if (std::filesystem::exists(started)) return session;
+            launcherFailed = session.WaitForText(kLauncherFailed, 20ms);
+            if (launcherFailed || session.WaitExit(0ms)) break;
+        }
+        // Not started for another cause: the test's own waits report it.
+        if (!launcherFailed || attempt == kLaunchAttempts) return session;
+        std::printf("[ WINE     ] Wine's launcher did not start read_console (attempt %d of %d)\n", attempt,
+                    kLaunchAttempts);
+        // Whatever feeds its input goes too, so that it takes nothing meant for the next run.
+        ::kill(-session.Pid(), SIGKILL);
+        session.WaitExit(kExitTimeout);
+    }
+}
+
 }  // namespace
 
 ProgramRun::ProgramRun(const std::string& directory, const std::string& commandLine,
                        const std::string& shellPrefix, const std::string& outputFile)
     : screenFile_(suite.root + "/screens/" + std::to_string(++suite.runs) + ".txt"),
-      session_(StartRun(directory, commandLine, shellPrefix, outputFile, screenFile_)) {}
+      session_(StartedRun(directory, commandLine, shellPrefix, outputFile, screenFile_)) {}
 
 ProgramRun::~ProgramRun() {
     if (session_.WaitExit(0ms)) return;
