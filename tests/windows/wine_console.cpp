@@ -58,6 +58,47 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
+// Wine's launcher, which every "wine PROGRAM" goes through, now and then fails to
+// start a program that starts the next time, and says so on standard output
+// ("Application could not be started, or no application associated with the
+// specified file. ShellExecuteEx failed: Internal error."). Such a run never reached
+// the helper, let alone the program under test, so it is made again, a few times at
+// most.
+constexpr std::string_view kLauncherFailed = "ShellExecuteEx failed";
+constexpr int kLaunchAttempts = 3;
+
+bool LauncherFailed(std::string_view output) { return output.find(kLauncherFailed) != std::string_view::npos; }
+
+void ReportLauncherFailure(const std::string& what, int attempt) {
+    std::printf("[ WINE     ] Wine's launcher did not start %s (attempt %d of %d)\n", what.c_str(), attempt,
+                kLaunchAttempts);
+}
+
+struct CommandOutput {
+    std::string text;  // its standard output
+    int status = -1;   // its exit status, -1 where it did not exit
+};
+
+// Runs a shell command that starts one Windows program and ends with it.
+CommandOutput RunOnce(const std::string& command) {
+    CommandOutput output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.text.append(chunk, n);
+        const int status = pclose(pipe);
+        output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return output;
+}
+
+CommandOutput RunWindowsProgram(const std::string& command) {
+    for (int attempt = 1;; ++attempt) {
+        CommandOutput output = RunOnce(command);
+        if (!LauncherFailed(output.text) || attempt == kLaunchAttempts) return output;
+        ReportLauncherFailure(command, attempt);
+    }
+}
+
 // Code page 437 bytes by the glyph a PC shows for them (UTF-8, from pc_glyphs.h, not
 // from the console's own table): a wrong glyph reads back as another byte.
 const std::map<std::string, std::uint8_t>& BytesByGlyph() {
@@ -160,7 +201,8 @@ void WineEnvironment::SetUp() {
     // A 32-bit build needs Wine's 32-bit half (wine32), which a machine may lack.
     // Wine's own exit status does not tell (it may end with 0 having run nothing):
     // the program's words do.
-    if (Shell("wine " + Quoted(WINDOWS_INSTALL_PROGRAM) + " --version 2>/dev/null | grep -q '(orvane)'") != 0) {
+    if (RunWindowsProgram("wine " + Quoted(WINDOWS_INSTALL_PROGRAM) + " --version 2>/dev/null")
+            .text.find("(orvane)") == std::string::npos) {
         suite.programsUnavailable = std::string("the Windows programs do not start under this Wine (a 32-bit build "
                                                 "needs wine32): ") + WINDOWS_INSTALL_PROGRAM;
         std::printf("[ WINE     ] %s\n", suite.programsUnavailable->c_str());
@@ -226,14 +268,29 @@ std::string FixtureCommand(const std::string& arguments) {
 }  // namespace
 
 HeldFile::HeldFile(const std::string& path, const std::string& sharing, bool locked) {
-    int toHelper[2], fromHelper[2];
-    if (::pipe2(toHelper, O_CLOEXEC) != 0 || ::pipe2(fromHelper, O_CLOEXEC) != 0) {
-        error_ = "no pipe";
-        return;
-    }
     const std::string command = "exec " + FixtureCommand("hold " + Quoted(WindowsPath(path)) + " " +
                                                          Quoted(sharing) + (locked ? " lock" : "")) +
                                 " 2>/dev/null";
+    for (int attempt = 1;; ++attempt) {
+        const std::string line = Start(command);
+        if (line == "held\n") return;
+        if (!LauncherFailed(line) || attempt == kLaunchAttempts) {
+            error_ = line.empty() ? "the helper said nothing" : line;
+            return;
+        }
+        ReportLauncherFailure("the file fixture", attempt);
+        LetGo();
+    }
+}
+
+std::string HeldFile::Start(const std::string& command) {
+    int toHelper[2], fromHelper[2];
+    if (::pipe2(toHelper, O_CLOEXEC) != 0) return "no pipe";
+    if (::pipe2(fromHelper, O_CLOEXEC) != 0) {
+        ::close(toHelper[0]);
+        ::close(toHelper[1]);
+        return "no pipe";
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(toHelper[0], 0);
@@ -256,7 +313,7 @@ HeldFile::HeldFile(const std::string& path, const std::string& sharing, bool loc
         line.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fromHelper[0]);
-    if (line != "held\n") error_ = line.empty() ? "the helper said nothing" : line;
+    return line;
 }
 
 HeldFile::~HeldFile() { LetGo(); }
@@ -312,19 +369,16 @@ bool DeliverCtrlC(const std::string& exeName) {
 }
 
 std::optional<unsigned long> WindowsAttributes(const std::string& path) {
-    std::string text;
-    if (FILE* pipe = popen((FixtureCommand("attributes " + Quoted(WindowsPath(path))) + " 2>/dev/null").c_str(), "r")) {
-        char chunk[64];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-        if (pclose(pipe) != 0) return std::nullopt;
-    }
-    if (!text.starts_with("0x")) return std::nullopt;
-    return std::stoul(text, nullptr, 16);
+    const CommandOutput output =
+        RunWindowsProgram(FixtureCommand("attributes " + Quoted(WindowsPath(path))) + " 2>/dev/null");
+    if (output.status != 0 || !output.text.starts_with("0x")) return std::nullopt;
+    return std::stoul(output.text, nullptr, 16);
 }
 
 bool SetWindowsAttributes(const std::string& path, const std::string& letters) {
-    return Shell(FixtureCommand("set-attributes " + Quoted(WindowsPath(path)) + " " + Quoted(letters)) +
-                 " >/dev/null 2>&1") == 0;
+    return RunWindowsProgram(FixtureCommand("set-attributes " + Quoted(WindowsPath(path)) + " " + Quoted(letters)) +
+                             " 2>/dev/null")
+               .status == 0;
 }
 
 namespace {
@@ -344,15 +398,8 @@ pty_terminal::Session StartRun(const std::string& directory, const std::string& 
     return pty_terminal::Session::Start(options);
 }
 
-// Wine's launcher, which every "wine PROGRAM" goes through, now and then fails to
-// start a program that starts the next time ("Application could not be started, or
-// no application associated with the specified file. ShellExecuteEx failed:
-// Internal error."). Such a run never reached read_console, let alone the program
-// under test, so it is started again, a few times at most; the test goes on once
+// A run the launcher did not start is started again; the test goes on once
 // read_console runs, which it tells by creating SCREEN_FILE.started.
-constexpr std::string_view kLauncherFailed = "ShellExecuteEx failed";
-constexpr int kLaunchAttempts = 3;
-
 pty_terminal::Session StartedRun(const std::string& directory, const std::string& commandLine,
                                  const std::string& shellPrefix, const std::string& outputFile,
                                  const std::string& screenFile) {
@@ -368,8 +415,7 @@ pty_terminal::Session StartedRun(const std::string& directory, const std::string
         }
         // Not started for another cause: the test's own waits report it.
         if (!launcherFailed || attempt == kLaunchAttempts) return session;
-        std::printf("[ WINE     ] Wine's launcher did not start read_console (attempt %d of %d)\n", attempt,
-                    kLaunchAttempts);
+        ReportLauncherFailure("read_console", attempt);
         // Whatever feeds its input goes too, so that it takes nothing meant for the next run.
         ::kill(-session.Pid(), SIGKILL);
         session.WaitExit(kExitTimeout);
@@ -395,14 +441,8 @@ bool ProgramRun::WaitForText(const std::string& utf8) { return session_.WaitForT
 std::optional<int> ProgramRun::WaitExit() { return session_.WaitExit(kExitTimeout); }
 
 ConsoleScreen ProgramRun::CurrentScreen(const std::string& exeName) const {
-    std::string command = "wine " + Quoted(READ_CONSOLE_PROGRAM) + " " + exeName + " </dev/null 2>/dev/null";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-        pclose(pipe);
-    }
-    return ParseScreen(text);
+    return ParseScreen(
+        RunWindowsProgram("wine " + Quoted(READ_CONSOLE_PROGRAM) + " " + exeName + " </dev/null 2>/dev/null").text);
 }
 
 ConsoleScreen ProgramRun::FinalScreen() const { return ParseScreen(test_support::ReadFile(screenFile_)); }

@@ -80,6 +80,9 @@ public:
     void LetGo();
 
 private:
+    // Starts the helper; returns its first line.
+    std::string Start(const std::string& command);
+
     pid_t pid_ = -1;
     int input_ = -1;
     std::string error_;
