@@ -6,7 +6,8 @@
 # half-made directory behind. (check_reproducible.sh makes a release into a
 # directory with an earlier one and files of the operator's.)
 #   check_output_directory.sh MAKE-PACKAGES
-# Exits 77 (skipped) after the first case where the release tools are missing.
+# Exits 77 (skipped) after the first case where make-packages says release tools
+# are missing.
 set -euo pipefail
 make_packages=$1
 scratch=$(mktemp -d)
@@ -26,9 +27,6 @@ grep -q 'holds files that make-packages did not make' <<<"$message" || fail "unc
   || { ls -la "$scratch/out"; fail "the directory was changed"; }
 [ ! -e "$scratch/build" ] || fail "it started building"
 
-for tool in git cmake ninja dpkg-buildpackage aarch64-linux-gnu-g++; do
-  command -v "$tool" >/dev/null || { echo "SKIPPED: the failed build case needs $tool"; exit 77; }
-done
 # An earlier release, as the mark of the run that made it lists it, with a
 # signature and notes the operator added since.
 release=$scratch/release
@@ -44,6 +42,12 @@ printf '#!/bin/sh\necho "aarch64-linux-gnu-g++: not installed" >&2\nexit 127\n' 
 chmod +x "$scratch/bin/aarch64-linux-gnu-g++"
 status=0
 message=$(PATH=$scratch/bin:$PATH ORVANE_BUILD_ROOT=$scratch/build "$make_packages" "$release" 2>&1) || status=$?
+# make-packages names the release tools it lacks and builds nothing: this case
+# cannot be made here (the cross compiler it fakes is never one of them).
+if missing=$(grep -m 1 '^make-packages: missing' <<<"$message"); then
+  echo "SKIPPED: $missing"
+  exit 77
+fi
 [ "$status" -ne 0 ] || { echo "$message"; fail "a build without its cross compiler succeeded"; }
 grep -q 'static-arm64' <<<"$message" || { echo "$message"; fail "it did not fail where the cross compiler was needed"; }
 [ "$(contents "$release")" = "$before" ] || { diff <(echo "$before") <(contents "$release"); fail "the earlier release was changed"; }
