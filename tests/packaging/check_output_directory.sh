@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # scripts/make-packages and the directory it puts a release in: one that holds
 # files it did not make is refused before anything is built, and left as it was;
-# a build that fails (here a cross compiler that is not installed) leaves the
-# release made there before whole, the files it did not make beside it too, and no
-# half-made directory behind. (check_reproducible.sh makes a release into a
-# directory with an earlier one and files of the operator's.)
+# a build that fails (here a cross compiler that is not installed, or a cpack that
+# makes no package) leaves the release made there before whole, the files it did
+# not make beside it too, and no half-made directory behind. (check_reproducible.sh
+# makes a release into a directory with an earlier one and files of the operator's.)
 #   check_output_directory.sh MAKE-PACKAGES
 # Exits 77 (skipped) after the first case where make-packages says release tools
 # are missing.
@@ -50,6 +50,17 @@ if missing=$(grep -m 1 '^make-packages: missing' <<<"$message"); then
 fi
 [ "$status" -ne 0 ] || { echo "$message"; fail "a build without its cross compiler succeeded"; }
 grep -q 'static-arm64' <<<"$message" || { echo "$message"; fail "it did not fail where the cross compiler was needed"; }
+[ "$(contents "$release")" = "$before" ] || { diff <(echo "$before") <(contents "$release"); fail "the earlier release was changed"; }
+[ "$(ls -A "$scratch")" = "$(printf 'bin\nbuild\nout\nrelease')" ] || { ls -A "$scratch"; fail "a half-made directory was left beside it"; }
+
+# A build whose cpack makes no archive (here one that makes nothing and says it
+# did well) fails there too, and the release stays whole.
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cpack"
+chmod +x "$scratch/bin/cpack"
+status=0
+message=$(PATH=$scratch/bin:$PATH ORVANE_BUILD_ROOT=$scratch/build "$make_packages" "$release" 2>&1) || status=$?
+[ "$status" -eq 1 ] || { echo "$message"; fail "a build that packed nothing ended with status $status"; }
+grep -q 'static-amd64: cpack made no' <<<"$message" || { echo "$message"; fail "it did not say which build packed nothing"; }
 [ "$(contents "$release")" = "$before" ] || { diff <(echo "$before") <(contents "$release"); fail "the earlier release was changed"; }
 [ "$(ls -A "$scratch")" = "$(printf 'bin\nbuild\nout\nrelease')" ] || { ls -A "$scratch"; fail "a half-made directory was left beside it"; }
 echo ok
