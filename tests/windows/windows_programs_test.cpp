@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "fifo_witness.h"
 #include "file_tree.h"
 #include "installer_runs.h"
 #include "orvane/version.h"
@@ -336,19 +337,10 @@ TEST_F(WindowsInstaller, EveryOpenOfTheSettingsFileOpensALinkItself) {
 // other: a pipe has nothing to flush to a disk.
 TEST_F(WindowsInstaller, AFifoNamedLikeTheSettingsFileGetsTheLines) {
     ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0666), 0);
-    std::string got;
-    std::thread reader([&] {
-        const int fd = ::open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        char chunk[256];
-        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
-        ::close(fd);
-    });
+    test_support::FifoReader reader(SettingsFile());
     ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
     const std::optional<int> status = run.WaitExit();
-    // Should the program never have opened the FIFO, the reader's open ends here.
-    if (const int fd = ::open(SettingsFile().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
-    reader.join();
+    const std::string got = reader.Finish();
     ASSERT_EQ(status, 0) << run.Terminal().ScreenText();
     EXPECT_EQ(got, kExampleFile);
     EXPECT_TRUE(fs::is_fifo(SettingsFile()));
