@@ -20,6 +20,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -129,8 +130,14 @@ TEST_F(WindowsInstaller, EditsTheLineWithTheConsoleKeys) {
     EXPECT_EQ(ReadFile(SettingsFile()), "0;34\r\n0;34\r\nz\r\n\x82\r\n\r\nok\r\n");
 }
 
-// The example answers piped in, as shell text before the program's start.
-const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
+// The example answers piped in, as shell text before the program's start, each
+// line ended as on Windows. The answers hold no quote, backslash or percent sign
+// that printf or the shell would take for its own.
+const std::string kPipedAnswers = [] {
+    std::string text = "printf '";
+    for (std::string_view answer : installer_runs::kAnswersByPrompt) (text += answer) += "\\r\\n";
+    return text + "' | ";
+}();
 
 TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
     ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
