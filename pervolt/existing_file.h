@@ -58,7 +58,7 @@ public:
 
 private:
     files::OpenFile file_;
-    std::string path_;  // as given
+    std::string path_;  // as given, which the rename names (Windows)
     std::string unsafe_;
     // Where names are looked up through directories (POSIX): the directory that
     // holds the last step of `path_` (an O_PATH descriptor), that step, and the

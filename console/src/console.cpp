@@ -98,6 +98,14 @@ void CheckTermination() {
     if (signals::TerminationRequested()) EndByTermination();
 }
 
+// After a file step's wait: a pending termination or Ctrl-Break ends the program
+// now, as it would at a key read, and so does a Ctrl-C typed at the terminal since
+// the last prompt read.
+void EndIfSignalled() {
+    CheckTermination();
+    CheckBreak();
+}
+
 // The next key for line input: a pending Ctrl-Break, or one or a termination that
 // the wait for the key learned of, ends the program instead.
 int NextKey() {
@@ -139,11 +147,6 @@ void EndProgram(int status) {
     // terminal is given back.
     if (signals::TerminationRequested()) signals::EndByTermination();
     std::exit(status);
-}
-
-void EndIfSignalled() {
-    CheckTermination();
-    CheckBreak();
 }
 
 void WaitBeforeRetry() {

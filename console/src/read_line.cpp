@@ -5,15 +5,13 @@
 namespace console {
 namespace {
 
-constexpr std::size_t kMaxLength = 126;
-
 void Write(LineStep& step, std::uint8_t character) { step.echo.push_back({EchoStep::Kind::Write, character}); }
 void Back(LineStep& step) { step.echo.push_back({EchoStep::Kind::Back}); }
 
 }  // namespace
 
 void LineEditor::Append(std::uint8_t character, LineStep& step) {
-    if (length_ == kMaxLength) return;
+    if (length_ == kLineMost) return;
     buffer_.bytes[length_++] = character;
     Write(step, character);
 }
@@ -30,7 +28,7 @@ void LineEditor::EraseLast(LineStep& step) {
 // Brings back the buffer's character at the current length. False where the recall
 // stops: a control code (a line's end), content never written, or a full line.
 bool LineEditor::Recall(LineStep& step) {
-    if (length_ == kMaxLength || buffer_.bytes[length_] < 0x20) return false;
+    if (length_ == kLineMost || buffer_.bytes[length_] < 0x20) return false;
     Write(step, buffer_.bytes[length_++]);
     return true;
 }

@@ -15,8 +15,11 @@ namespace console {
 // The 128-byte line buffer, kept between lines: the line being typed is its start.
 // Erasing only shortens the line, so the rest still holds the previous line and its
 // end (CR LF), which the recall keys bring back. Bytes never written are 0.
+// The most bytes a line takes: its CR LF fill the buffer's last two.
+inline constexpr std::size_t kLineMost = 126;
+
 struct LineBuffer {
-    std::array<std::uint8_t, 128> bytes{};
+    std::array<std::uint8_t, kLineMost + 2> bytes{};
 };
 
 // One step of what a key shows, at the cursor.

@@ -15,14 +15,14 @@
 namespace pervolt {
 
 // No safe step could refuse a plain name with nothing under it, and nothing opens.
-// faccessat, not fstatat: the tests' swap shim keys on the converter's fstatat of the
-// name just before its rename.
+// One call that asks only whether anything stands there, a link (even a dangling
+// one) included.
 bool NothingNamed(const std::string& name) {
     return name.find('/') == std::string::npos && ::faccessat(AT_FDCWD, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0 &&
            errno == ENOENT;
 }
 
-ExistingFile::ExistingFile(const std::string& path) : path_(path) {
+ExistingFile::ExistingFile(const std::string& path) {
     files::FoundFile found, given;
     const files::Walk walk = files::FindFile(path, found, &given);
     if (walk.unsafe != files::Unsafe::No) unsafe_ = files::UnsafeCause(walk);

@@ -79,5 +79,35 @@ TEST(SignalsHeld, HoldsEverySignalTheConsoleAnswersAndNoFault) {
     EXPECT_EXIT(CheckHeldSet(), testing::ExitedWithCode(0), "");
 }
 
+// The first wait, which installs the real-time signals' handlers and lets them in,
+// may come while a SignalsHeld lives (and an inner one has come and gone): they
+// stay held with the rest until the hold ends, and are let in then, as after any
+// wait.
+void CheckFirstWaitWithinAHold() {
+    signals::Install();
+    sigset_t during, after;
+    {
+        SignalsHeld outer;
+        { SignalsHeld inner; }
+        signals::AnswerHeldBack();  // what a wait does first
+        sigprocmask(SIG_BLOCK, nullptr, &during);
+    }
+    sigprocmask(SIG_BLOCK, nullptr, &after);
+    int wrong = 0;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!RealTime(sig) && sig != SIGTERM) continue;
+        if (sigismember(&during, sig) != 1 || sigismember(&after, sig) != 0) {
+            std::fprintf(stderr, "signal %d: held %d during the hold, %d after it\n", sig, sigismember(&during, sig),
+                         sigismember(&after, sig));
+            ++wrong;
+        }
+    }
+    std::exit(wrong == 0 ? 0 : 1);
+}
+
+TEST(SignalsHeld, AFirstWaitWithinAHoldLetsNothingInBeforeItEnds) {
+    EXPECT_EXIT(CheckFirstWaitWithinAHold(), testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace console

@@ -179,9 +179,11 @@ TEST(ConverterRun, ADirectorySwappedForALinkAfterTheLookMovesNothingFromWhereThe
 }
 
 // The converter's argument swapped for another file of the user's between its look
-// and its open, or at its last look at the name just before the rename: the name no
-// longer holds the file looked at, so the rename refuses, and the file put there
-// keeps its name. The news name then holds nothing.
+// and its open, or after its first look at the name once the screen is drawn (the
+// check of where a link would lead from here), before the identity check that
+// comes just before the rename: the name no longer holds the file looked at, so
+// the rename refuses, and the file put there keeps its name. The news name then
+// holds nothing.
 TEST(ConverterRun, AFileSwappedBeforeTheRenameKeepsItsNameAndTheNewsNameStaysFree) {
     for (const std::string after : {"open", "fstatat"}) {
         SCOPED_TRACE("swapped after " + after);

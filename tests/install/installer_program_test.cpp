@@ -17,6 +17,7 @@
 #include "run_piped.h"
 #include "shell_command.h"
 #include "temporary_directory.h"
+#include "users_board.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST_F(AsOrdinaryUser, PermissionsDecideAndARefusedFileStaysAsItWas) {
 // own file takes the new settings and stays the user's.
 TEST(InstallProgram, AsRootInTheUsersBoardTheUsersWayLeadsOnlyToWhatTheUserOwns) {
     if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
-    constexpr uid_t kUser = 65534;
+    constexpr uid_t kUser = test_support::kBoardsUser;
     struct Owned {
         fs::path file;  // relative to the scene's root
         std::string content;
@@ -195,14 +196,10 @@ TEST(InstallProgram, AsRootInTheUsersBoardTheUsersWayLeadsOnlyToWhatTheUserOwns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TemporaryDirectory scene;
-        const fs::path board = scene.Path() / "board", roots = scene.Path() / "roots";
-        fs::create_directory(board);
-        fs::create_directory(roots);
-        fs::permissions(roots, fs::perms(0700));
-        ASSERT_EQ(::chown(board.c_str(), kUser, kUser), 0);
-        c.make(board, roots);
-        const test_support::Listing before = test_support::List(scene.Path().string());
+        const test_support::UsersBoard scene;
+        const fs::path& board = scene.board;
+        c.make(board, scene.roots);
+        const test_support::Listing before = scene.List();
 
         const test_support::PipedRun run = test_support::RunIn(board, {kProgram}, std::string(kExampleAnswers));
 
@@ -210,10 +207,10 @@ TEST(InstallProgram, AsRootInTheUsersBoardTheUsersWayLeadsOnlyToWhatTheUserOwns)
         EXPECT_TRUE(run.output.ends_with(c.tail)) << run.output;
         if (c.status != 0) {
             EXPECT_EQ(run.output.find("Installation Complete"), std::string::npos) << run.output;
-            EXPECT_EQ(test_support::List(scene.Path().string()), before);
+            EXPECT_EQ(scene.List(), before);
         }
         EXPECT_EQ(ListDirectory(board), std::vector<std::string>{"TALVN.CFG"});
-        const fs::path file = scene.Path() / c.after.file;
+        const fs::path file = scene.root.Path() / c.after.file;
         EXPECT_EQ(ReadFile(file), c.after.content);
         struct stat status {};
         ASSERT_EQ(::lstat(file.c_str(), &status), 0);

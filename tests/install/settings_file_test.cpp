@@ -26,6 +26,7 @@
 
 #include "blocked_signals.h"
 #include "console/headless.h"
+#include "fifo_witness.h"
 #include "installer_runs.h"
 #include "process_state.h"
 #include "read_lease.h"
@@ -174,25 +175,9 @@ TEST_F(SettingsFile, RefusalsLeaveEverythingAsItWas) {
 // and gives it the six lines, never replacing the FIFO.
 TEST_F(SettingsFile, AFifoGetsTheLinesOnceItsReaderComes) {
     ASSERT_EQ(::mkfifo("TALVN.CFG", 0644), 0);
-    std::string got;
-    std::atomic<bool> done = false;
-    std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const int fd = ::open("TALVN.CFG", O_RDONLY | O_CLOEXEC);
-        char chunk[256];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, chunk, sizeof chunk)) > 0;) {
-            got.append(chunk, static_cast<std::size_t>(n));
-        }
-        if (fd >= 0) ::close(fd);
-        done = true;
-    });
+    test_support::FifoReader reader("TALVN.CFG", std::chrono::milliseconds(500));
     const int status = Write(kExample);
-    // Should the installer never have opened the FIFO, the reader's open ends here.
-    for (int i = 0; i < 400 && !done; ++i) {
-        if (const int fd = ::open("TALVN.CFG", O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    reader.join();
+    const std::string got = reader.Finish();
 
     EXPECT_EQ(status, 0) << ScreenRow(1) << "\n" << ScreenRow(2);
     EXPECT_EQ(got, kExampleFile);

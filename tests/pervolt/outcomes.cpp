@@ -122,17 +122,14 @@ std::vector<Outcome> MakeOutcomes(Platform platform) {
         o.push_back({.name = "Device", .arguments = {"/dev/null"}, .rows = refusal(kNotFound), .tone = true});
     }
 
-    o.push_back({.name = "NewsFilePresent",
-                 .setup = newsFile,
-                 .arguments = {"NEWS.ANS"},
-                 .rows = refusal(kDuplicate),
-                 .tone = true});
     // A news file the news program may be reading, whatever the form it was put
-    // there in: under the other form's name, or the ten bytes earlier versions gave it.
+    // there in: under this form's name, the other form's, or the ten bytes earlier
+    // versions gave it.
     const std::string other = OtherFormNewsFileName(platform);
     const std::string earlier = posix ? test_support::kEarlierNewsFileName : test_support::kWindowsEarlierNewsFileName;
-    for (const auto& named : {std::pair{"NewsFilePresentInTheOtherForm", other},
-                              std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
+    for (const auto& named :
+         {std::pair{"NewsFilePresent", news}, std::pair{"NewsFilePresentInTheOtherForm", other},
+          std::pair{"NewsFilePresentUnderItsEarlierName", earlier}}) {
         o.push_back({.name = named.first,
                      .setup = NewsFileNamed(named.second),
                      .arguments = {"NEWS.ANS"},
@@ -307,11 +304,8 @@ const std::string& NewsFileName(Platform platform) {
     return platform == Platform::Posix ? test_support::kNewsFileName : test_support::kWindowsNewsFileName;
 }
 
-// Wine takes the C.UTF-8 locale the tests set for code page 1252, whose 0xFF is
-// U+00FF.
 const std::string& OtherFormNewsFileName(Platform platform) {
-    static const std::string windowsAnsi("TALVORN\xC3\xBF", 9);
-    return platform == Platform::Posix ? test_support::kUtf8NewsFileName : windowsAnsi;
+    return platform == Platform::Posix ? test_support::kUtf8NewsFileName : test_support::kWindowsCp1252NewsFileName;
 }
 
 const std::string& OtherFormSetting(Platform platform) {

@@ -15,6 +15,7 @@
 #include "news_file_name.h"
 #include "run_piped.h"
 #include "temporary_directory.h"
+#include "users_board.h"
 
 namespace {
 
@@ -22,31 +23,15 @@ namespace fs = std::filesystem;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-constexpr uid_t kUser = 65534;
+constexpr uid_t kUser = test_support::kBoardsUser;
+using test_support::UsersBoard;
 
-// The board's directory, the user's, beside a directory only root may enter.
-struct UsersBoard {
-    test_support::TemporaryDirectory root;
-    fs::path board = root.Path() / "board";
-    fs::path roots = root.Path() / "roots";
-
-    UsersBoard() {
-        fs::create_directory(board);
-        fs::create_directory(roots);
-        fs::permissions(roots, fs::perms(0700));
-        EXPECT_EQ(::chown(board.c_str(), kUser, kUser), 0);
-    }
-
-    // Every entry of both, for telling that nothing changed.
-    test_support::Listing List() const { return test_support::List(root.Path().string()); }
-
-    // The converter run as root in the board's directory.
-    test_support::PipedRun Convert(const std::string& argument) const {
-        test_support::PipedRunOptions options;
-        options.cwd = board.string();
-        return test_support::RunPiped({PERVOLT_PROGRAM, argument}, options);
-    }
-};
+// The converter run as root in the board's directory.
+test_support::PipedRun Convert(const UsersBoard& scene, const std::string& argument) {
+    test_support::PipedRunOptions options;
+    options.cwd = scene.board.string();
+    return test_support::RunPiped({PERVOLT_PROGRAM, argument}, options);
+}
 
 TEST(ProgramAsRoot, TheArgumentLeadsOnlyToWhatItsUserCouldMove) {
     if (::geteuid() != 0) GTEST_SKIP() << "the rule is root's: only root could be led to another's file";
@@ -109,7 +94,7 @@ TEST(ProgramAsRoot, TheArgumentLeadsOnlyToWhatItsUserCouldMove) {
         c.make(scene.board, scene.roots);
         const test_support::Listing before = scene.List();
 
-        const test_support::PipedRun run = scene.Convert(c.argument);
+        const test_support::PipedRun run = Convert(scene, c.argument);
 
         EXPECT_EQ(run.status, 0) << run.output;
         if (c.why.empty()) {
@@ -156,7 +141,7 @@ TEST(ProgramAsRoot, ANewsFileTheUserPutThereIsNeverReplaced) {
         c.make(scene.board, scene.roots);
         const test_support::Listing before = scene.List();
 
-        const test_support::PipedRun run = scene.Convert("news.ans");
+        const test_support::PipedRun run = Convert(scene, "news.ans");
 
         EXPECT_EQ(run.status, c.status) << run.output;
         EXPECT_EQ(run.output, c.output);

@@ -20,17 +20,30 @@ using namespace std::chrono_literals;
 // PC colors as the terminal's palette indexes.
 constexpr int kCyan = 6, kLightCyan = 14;
 
-// `utf8` filled with blanks to the 80 columns RowText gives.
-std::string FullRow(std::string_view utf8) {
+// The cells `utf8` takes on the screen: one a glyph.
+int Glyphs(std::string_view utf8) {
     int glyphs = 0;
     for (char c : utf8) glyphs += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return std::string(utf8) + std::string(static_cast<std::size_t>(80 - glyphs), ' ');
+    return glyphs;
+}
+
+// `utf8` filled with blanks to the 80 columns RowText gives.
+std::string FullRow(std::string_view utf8) {
+    return std::string(utf8) + std::string(static_cast<std::size_t>(80 - Glyphs(utf8)), ' ');
+}
+
+// The rows the converter writes from the top; those below stay blank.
+std::vector<std::string> WrittenRows(const Outcome& o) {
+    std::vector<std::string> rows = {"Conversion Program", ""};
+    rows.insert(rows.end(), o.rows.begin(), o.rows.end());
+    return rows;
 }
 
 std::string ExpectedScreen(const Outcome& o) {
-    std::string screen = FullRow("Conversion Program") + "\n" + FullRow("") + "\n";
-    for (const std::string& row : o.rows) screen += FullRow(row) + "\n";
-    for (std::size_t row = 3 + o.rows.size(); row <= 25; ++row) screen += FullRow("") + "\n";
+    const std::vector<std::string> written = WrittenRows(o);
+    std::string screen;
+    for (const std::string& row : written) screen += FullRow(row) + "\n";
+    for (std::size_t row = written.size() + 1; row <= 25; ++row) screen += FullRow("") + "\n";
     return screen;
 }
 
@@ -44,14 +57,11 @@ pty_terminal::Session StartIn(const Scene& scene, std::vector<std::string> env =
 // terminal's own background, in its own foreground too, which the terminal keeps
 // there and draws the shell's cursor in afterwards. The first few that are not.
 std::string ClearedInOtherColors(const pty_terminal::Session& session, const Outcome& o) {
-    std::vector<std::string> written = {"Conversion Program", ""};
-    written.insert(written.end(), o.rows.begin(), o.rows.end());
+    const std::vector<std::string> written = WrittenRows(o);
     std::string out;
     for (int y = 1; y <= 25; ++y) {
-        int column = 0;  // the glyphs written on the row
-        if (static_cast<std::size_t>(y) <= written.size()) {
-            for (char c : written[static_cast<std::size_t>(y - 1)]) column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        }
+        const std::size_t row = static_cast<std::size_t>(y);
+        const int column = row <= written.size() ? Glyphs(written[row - 1]) : 0;  // the glyphs written on the row
         for (int x = column + 1; x <= 80 && out.size() < 400; ++x) {
             const pty_terminal::CellView cell = session.Cell(x, y);
             if (!cell.fg_default || !cell.bg_default) {

@@ -24,5 +24,9 @@ inline const std::string kEarlierNewsFileName = kDosNewsFileName;
 // below: UTF-8.
 inline const std::string kWindowsNewsFileName = kUtf8NewsFileName;
 inline const std::string kWindowsEarlierNewsFileName("TALVORN\xC2\xA0\xC2\xA0\xC2\xA0", 13);
+// The Windows program's name for it in its other form, the stored name byte for
+// byte: Wine takes the C.UTF-8 locale the tests set for code page 1252, so it
+// shows that 0xFF as U+00FF, in UTF-8.
+inline const std::string kWindowsCp1252NewsFileName("TALVORN\xC3\xBF", 9);
 
 }  // namespace test_support

@@ -122,7 +122,11 @@ PipedRun RunIn(const std::filesystem::path& directory, const std::vector<std::st
                const std::string& input) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {127, std::string("no pipe for its input: ") + std::strerror(errno)};
-    const bool written = ::write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+    // The input goes in before the program starts, so nobody reads it yet: a
+    // blocking write of more than the pipe holds would wait for ever. Only the
+    // write end is made non-blocking; the program's standard input stays as it expects.
+    const bool written = ::fcntl(ends[1], F_SETFL, O_NONBLOCK) == 0 &&
+                         ::write(ends[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
     ::close(ends[1]);
     PipedRun run{127, "its input did not fit in the pipe"};
     if (written) {

@@ -20,10 +20,12 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "fifo_witness.h"
 #include "file_tree.h"
 #include "installer_runs.h"
 #include "orvane/version.h"
@@ -128,8 +130,14 @@ TEST_F(WindowsInstaller, EditsTheLineWithTheConsoleKeys) {
     EXPECT_EQ(ReadFile(SettingsFile()), "0;34\r\n0;34\r\nz\r\n\x82\r\n\r\nok\r\n");
 }
 
-// The example answers piped in, as shell text before the program's start.
-const std::string kPipedAnswers = "printf '1\\r\\ne\\r\\nB\\r\\n7\\r\\n0;1;31\\r\\nExample\\r\\n' | ";
+// The example answers piped in, as shell text before the program's start, each
+// line ended as on Windows. The answers hold no quote, backslash or percent sign
+// that printf or the shell would take for its own.
+const std::string kPipedAnswers = [] {
+    std::string text = "printf '";
+    for (std::string_view answer : installer_runs::kAnswersByPrompt) (text += answer) += "\\r\\n";
+    return text + "' | ";
+}();
 
 TEST_F(WindowsInstaller, ReadsItsAnswersFromAPipe) {
     ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
@@ -336,19 +344,10 @@ TEST_F(WindowsInstaller, EveryOpenOfTheSettingsFileOpensALinkItself) {
 // other: a pipe has nothing to flush to a disk.
 TEST_F(WindowsInstaller, AFifoNamedLikeTheSettingsFileGetsTheLines) {
     ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0666), 0);
-    std::string got;
-    std::thread reader([&] {
-        const int fd = ::open(SettingsFile().c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        char chunk[256];
-        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
-        ::close(fd);
-    });
+    test_support::FifoReader reader(SettingsFile());
     ProgramRun run(board, Quoted(kInstaller), kPipedAnswers);
     const std::optional<int> status = run.WaitExit();
-    // Should the program never have opened the FIFO, the reader's open ends here.
-    if (const int fd = ::open(SettingsFile().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
-    reader.join();
+    const std::string got = reader.Finish();
     ASSERT_EQ(status, 0) << run.Terminal().ScreenText();
     EXPECT_EQ(got, kExampleFile);
     EXPECT_TRUE(fs::is_fifo(SettingsFile()));

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string_view>
@@ -21,12 +22,16 @@
 
 #include "console/cp437.h"
 #include "pc_glyphs.h"
+#include "shell_command.h"
 #include "temporary_directory.h"
 
 namespace wine_test {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::CommandResult;
+using test_support::RunCommand;
+using test_support::ShellQuoted;
 
 // Wine's first start in a fresh prefix, and a program's start on a loaded
 // machine, can take a long time.
@@ -52,12 +57,6 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Wine's launcher, which every "wine PROGRAM" goes through, now and then fails to
 // start a program that starts the next time, and says so on standard output
 // ("Application could not be started, or no application associated with the
@@ -74,27 +73,11 @@ void ReportLauncherFailure(const std::string& what, int attempt) {
                 kLaunchAttempts);
 }
 
-struct CommandOutput {
-    std::string text;  // its standard output
-    int status = -1;   // its exit status, -1 where it did not exit
-};
-
 // Runs a shell command that starts one Windows program and ends with it.
-CommandOutput RunOnce(const std::string& command) {
-    CommandOutput output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.text.append(chunk, n);
-        const int status = pclose(pipe);
-        output.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return output;
-}
-
-CommandOutput RunWindowsProgram(const std::string& command) {
+CommandResult RunWindowsProgram(const std::string& command) {
     for (int attempt = 1;; ++attempt) {
-        CommandOutput output = RunOnce(command);
-        if (!LauncherFailed(output.text) || attempt == kLaunchAttempts) return output;
+        CommandResult result = RunCommand(command);
+        if (!LauncherFailed(result.output) || attempt == kLaunchAttempts) return result;
         ReportLauncherFailure(command, attempt);
     }
 }
@@ -201,8 +184,8 @@ void WineEnvironment::SetUp() {
     // A 32-bit build needs Wine's 32-bit half (wine32), which a machine may lack.
     // Wine's own exit status does not tell (it may end with 0 having run nothing):
     // the program's words do.
-    if (RunWindowsProgram("wine " + Quoted(WINDOWS_INSTALL_PROGRAM) + " --version 2>/dev/null")
-            .text.find("(orvane)") == std::string::npos) {
+    if (RunWindowsProgram("wine " + ShellQuoted(WINDOWS_INSTALL_PROGRAM) + " --version 2>/dev/null")
+            .output.find("(orvane)") == std::string::npos) {
         suite.programsUnavailable = std::string("the Windows programs do not start under this Wine (a 32-bit build "
                                                 "needs wine32): ") + WINDOWS_INSTALL_PROGRAM;
         std::printf("[ WINE     ] %s\n", suite.programsUnavailable->c_str());
@@ -262,14 +245,14 @@ std::string WindowsPath(const std::string& unixPath) {
 namespace {
 
 std::string FixtureCommand(const std::string& arguments) {
-    return suite.dropOverride + "wine " + Quoted(FILE_FIXTURE_PROGRAM) + " " + arguments;
+    return suite.dropOverride + "wine " + ShellQuoted(FILE_FIXTURE_PROGRAM) + " " + arguments;
 }
 
 }  // namespace
 
 HeldFile::HeldFile(const std::string& path, const std::string& sharing, bool locked) {
-    const std::string command = "exec " + FixtureCommand("hold " + Quoted(WindowsPath(path)) + " " +
-                                                         Quoted(sharing) + (locked ? " lock" : "")) +
+    const std::string command = "exec " + FixtureCommand("hold " + ShellQuoted(WindowsPath(path)) + " " +
+                                                         ShellQuoted(sharing) + (locked ? " lock" : "")) +
                                 " 2>/dev/null";
     for (int attempt = 1;; ++attempt) {
         const std::string line = Start(command);
@@ -369,14 +352,14 @@ bool DeliverCtrlC(const std::string& exeName) {
 }
 
 std::optional<unsigned long> WindowsAttributes(const std::string& path) {
-    const CommandOutput output =
-        RunWindowsProgram(FixtureCommand("attributes " + Quoted(WindowsPath(path))) + " 2>/dev/null");
-    if (output.status != 0 || !output.text.starts_with("0x")) return std::nullopt;
-    return std::stoul(output.text, nullptr, 16);
+    const CommandResult result =
+        RunWindowsProgram(FixtureCommand("attributes " + ShellQuoted(WindowsPath(path))) + " 2>/dev/null");
+    if (result.status != 0 || !result.output.starts_with("0x")) return std::nullopt;
+    return std::stoul(result.output, nullptr, 16);
 }
 
 bool SetWindowsAttributes(const std::string& path, const std::string& letters) {
-    return RunWindowsProgram(FixtureCommand("set-attributes " + Quoted(WindowsPath(path)) + " " + Quoted(letters)) +
+    return RunWindowsProgram(FixtureCommand("set-attributes " + ShellQuoted(WindowsPath(path)) + " " + ShellQuoted(letters)) +
                              " 2>/dev/null")
                .status == 0;
 }
@@ -390,9 +373,9 @@ pty_terminal::Session StartRun(const std::string& directory, const std::string& 
     // Raw before Wine starts, so that keys typed early are not cooked by the terminal.
     options.argv = {"/bin/sh", "-c",
                     "stty -icanon -echo -ixon -icrnl -iexten && " + shellPrefix + " exec " +
-                        suite.dropOverride + "wine " + Quoted(READ_CONSOLE_PROGRAM) + " --run " +
-                        Quoted(WindowsPath(screenFile)) +
-                        (outputFile.empty() ? "" : " >" + Quoted(outputFile))};
+                        suite.dropOverride + "wine " + ShellQuoted(READ_CONSOLE_PROGRAM) + " --run " +
+                        ShellQuoted(WindowsPath(screenFile)) +
+                        (outputFile.empty() ? "" : " >" + ShellQuoted(outputFile))};
     options.cwd = directory;
     options.env = {"READ_CONSOLE_COMMAND=" + commandLine};
     return pty_terminal::Session::Start(options);
@@ -411,7 +394,15 @@ pty_terminal::Session StartedRun(const std::string& directory, const std::string
              std::chrono::steady_clock::now() < until;) {
             if (std::filesystem::exists(started)) return session;
             launcherFailed = session.WaitForText(kLauncherFailed, 20ms);
-            if (launcherFailed || session.WaitExit(0ms)) break;
+            if (launcherFailed) break;
+            if (session.WaitExit(0ms)) {
+                // Ended: started after all, or refused, its words in the output file
+                // where the output goes to one.
+                if (std::filesystem::exists(started)) return session;
+                std::ifstream output(outputFile, std::ios::binary);
+                launcherFailed = LauncherFailed(std::string(std::istreambuf_iterator<char>(output), {}));
+                break;
+            }
         }
         // Not started for another cause: the test's own waits report it.
         if (!launcherFailed || attempt == kLaunchAttempts) return session;
@@ -442,7 +433,7 @@ std::optional<int> ProgramRun::WaitExit() { return session_.WaitExit(kExitTimeou
 
 ConsoleScreen ProgramRun::CurrentScreen(const std::string& exeName) const {
     return ParseScreen(
-        RunWindowsProgram("wine " + Quoted(READ_CONSOLE_PROGRAM) + " " + exeName + " </dev/null 2>/dev/null").text);
+        RunWindowsProgram("wine " + ShellQuoted(READ_CONSOLE_PROGRAM) + " " + exeName + " </dev/null 2>/dev/null").output);
 }
 
 ConsoleScreen ProgramRun::FinalScreen() const { return ParseScreen(test_support::ReadFile(screenFile_)); }

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/cell.h"
-#include "console/file_wait.h"  // EndIfSignalled, WaitBeforeRetry ... for the file steps
+#include "console/file_wait.h"  // WaitBeforeRetry ... for the file steps
 
 namespace console {
 

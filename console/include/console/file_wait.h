@@ -17,14 +17,6 @@ struct FileHandle {
     std::intptr_t native = -1;
 };
 
-// For a step that waited outside the console and may wait for good (an open that a
-// signal interrupted): a pending termination or Ctrl-Break ends the program now, as
-// it would at a key read; so does a Ctrl-C typed at the terminal since the last
-// prompt read, as far as the console has looked (it looks after each of its own
-// waits). Returns where none has arrived. Call it once the step has undone what it
-// must.
-void EndIfSignalled();
-
 // For a call that another program holds up (an open while that program's lease on
 // the file breaks, a lock it holds), made without blocking and tried again: waits a
 // short while (a few tries a second). A call that blocked would hear no typed key.

@@ -155,8 +155,9 @@ private:
     // Sends what is queued. Normally one write(); more only after a partial write or
     // a signal. A terminal that takes no more output (suspended, or nobody reading)
     // blocks the write, but never the program's end: a signal that ends the program
-    // ends it from its handler meanwhile, and once one is pending only what the
-    // terminal takes at once is sent.
+    // ends it from its handler meanwhile (a real-time one before the first wait
+    // only once the write returns: signal_points.h), and once one is pending only
+    // what the terminal takes at once is sent.
     void Flush() {
         while (!gone_ && sent_ < out_.size()) {
             const std::string_view rest = std::string_view(out_).substr(sent_);

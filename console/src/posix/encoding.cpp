@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -92,8 +93,14 @@ TerminalEncoding FromEnvironment() {
     // several opens and over 100 kB, so only a name without a code set is asked of
     // the C library.
     const std::string_view name = LocaleName();
+    // Loaded once at most, for the code set and the keys both.
+    std::optional<InstalledLocale> installed;
+    const auto locale = [&installed]() -> const InstalledLocale& {
+        if (!installed) installed.emplace();
+        return *installed;
+    };
     std::string codeset(CodesetOfName(name));
-    if (codeset.empty() && !PlainLocale(name)) codeset = InstalledLocale().Codeset();
+    if (codeset.empty() && !PlainLocale(name)) codeset = locale().Codeset();
     clues.codeset = codeset;
     encoding.charset = ChooseCharset(clues);
 
@@ -104,7 +111,7 @@ TerminalEncoding FromEnvironment() {
         // Keys come in the locale's own bytes. (Forced ASCII output on a UTF-8 or C
         // locale keeps reading UTF-8, as the terminal still sends it.)
         if (const auto known = KeyBytesOfCodeset(codeset)) encoding.keys = *known;
-        else encoding.keys = InstalledLocale().Keys();
+        else encoding.keys = locale().Keys();
     }
     return encoding;
 }

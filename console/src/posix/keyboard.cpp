@@ -58,6 +58,13 @@ bool InputNow() {
 // the program holds and what the terminal holds no longer fit the queue together.
 bool QueueFull() { return Queued() >= kInputQueueBytes; }
 
+// How many bytes typed ahead may be kept now: what line input holds undecoded
+// counts against the same limit. The one bound for both the wait that hears typing
+// and the read that takes it in, so that no wait wakes for typing it cannot take.
+std::size_t TypedAheadRoom() {
+    return kTypedAheadMost - std::min(kTypedAheadMost, state.stream.Undecoded().size());
+}
+
 // What the terminal holds now, without waiting, into typedAhead, up to `most`
 // bytes; a full queue (`evenFull` false) is left as it is, for the next prompt.
 void ReadAhead(std::size_t most, bool evenFull) {
@@ -130,7 +137,7 @@ bool Interactive() { return state.interactive; }
 int ReadKey() { return state.readsKeys ? state.stream.NextKey(ReadStdin) : kEndOfInput; }
 
 void TakeTypedAhead() {
-    if (state.interactive) ReadAhead(kTypedAheadMost - std::min(kTypedAheadMost, state.stream.Undecoded().size()), false);
+    if (state.interactive) ReadAhead(TypedAheadRoom(), false);
 }
 
 bool BreakTypedAhead() {
@@ -138,7 +145,7 @@ bool BreakTypedAhead() {
 }
 
 bool HearsTyping() {
-    return state.interactive && !state.endedAhead && state.typedAhead.size() < kTypedAheadMost && !QueueFull();
+    return state.interactive && !state.endedAhead && state.typedAhead.size() < TypedAheadRoom() && !QueueFull();
 }
 
 void GiveBackUnread() {

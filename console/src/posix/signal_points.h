@@ -32,7 +32,12 @@ bool TakeContinued();
 // stack runs (line modes back, display modes sent without waiting), nothing else.
 // Entering returns false, and enters nothing, when such a signal is already
 // pending: the caller sends what it can without waiting, and the signal takes
-// effect at the next wait point or at the program's end.
+// effect at the next wait point or at the program's end. A real-time signal that
+// comes before the first wait has no handler yet (AnswerHeldBack): it stays held
+// until the write returns, and ends the program at its end, the terminal given
+// back first. Installing theirs for every write would cost each run the thirty-odd
+// calls the hold saves, for signals only a kill sends; SIGTERM and the rest end a
+// stuck write at once.
 bool EnterBlockingWrite();
 void LeaveBlockingWrite();
 

@@ -150,6 +150,10 @@ void ForEachAnswered(Visit&& visit) {
 sigset_t heldBack;
 volatile std::sig_atomic_t holdingBack = 0;
 
+// The mask before the first SignalsHeld that lives, given back when the last goes.
+sigset_t maskBeforeHeld;
+int heldCount = 0;
+
 }  // namespace
 
 void ForEachHeldBack(void (*visit)(int)) {
@@ -201,9 +205,10 @@ void Install() {
 void AnswerHeldBack() {
     if (!holdingBack) return;
     ForEachHeldBack([](int sig) { Handle(sig, OnTermination); });
-    // One that came meanwhile reaches its handler now, and the wait sees its flag.
+    // One that came meanwhile reaches its handler now, and the wait sees its flag;
+    // within a SignalsHeld, once the last one goes.
     holdingBack = 0;
-    sigprocmask(SIG_UNBLOCK, &heldBack, nullptr);
+    if (heldCount == 0) sigprocmask(SIG_UNBLOCK, &heldBack, nullptr);
 }
 
 bool HoldingBack() { return holdingBack != 0; }
@@ -243,13 +248,8 @@ void LeaveBlockingWrite() {
 
 namespace console {
 
-namespace {
-
-// The mask before the first SignalsHeld that lives, given back when the last goes.
-sigset_t maskBeforeHeld;
-int heldCount = 0;
-
-}  // namespace
+using signals::heldCount;
+using signals::maskBeforeHeld;
 
 SignalsHeld::SignalsHeld() {
     if (heldCount++ > 0) return;
